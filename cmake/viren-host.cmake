@@ -1,0 +1,20 @@
+# Host target: the system's sources as Linux programs on the virtual PC.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(viren_target_flags target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=return-type)
+endfunction()
+
+function(viren_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK" "SOURCES;DEPENDS")
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  # platform_host_entry holds main(): it attaches the virtual PC and calls RunProgram.
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} platform_host_entry)
+  viren_target_flags(${name})
+  set_target_properties(${name} PROPERTIES
+    OUTPUT_NAME "${ARG_OUTPUT}"
+    RUNTIME_OUTPUT_DIRECTORY "${VIREN_DIST}"
+    SUFFIX "")
+endfunction()

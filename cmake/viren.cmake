@@ -1,0 +1,45 @@
+# Build helpers shared by every folder. System code is declared once with these and
+# builds for whichever target VIREN_TARGET names.
+#
+#   viren_library(NAME SOURCES ... [DEPENDS ...])   system code, both targets
+#   viren_program(NAME OUTPUT FILE SOURCES ... [DEPENDS ...] [STACK BYTES])
+#       a program in dist/ under FILE (e.g. START.DLL); on dos a flat .COM image
+#   viren_host_test(NAME SOURCES ... [DEPENDS ...])  a GoogleTest suite, host only
+
+if(VIREN_TARGET STREQUAL "dos")
+  include("${CMAKE_CURRENT_LIST_DIR}/viren-dos.cmake")
+else()
+  include("${CMAKE_CURRENT_LIST_DIR}/viren-host.cmake")
+endif()
+
+function(viren_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS")
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  viren_target_flags(${name})
+endfunction()
+
+function(viren_host_test name)
+  if(NOT VIREN_TARGET STREQUAL "host")
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS")
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+  viren_target_flags(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# Adds every immediate subfolder that has a CMakeLists.txt, in name order, so that a
+# new module or test folder joins the build without editing its parent.
+function(viren_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()

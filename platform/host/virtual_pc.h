@@ -1,0 +1,76 @@
+// Control of the virtual PC from outside the programs: viren-pc and the tests.
+//
+// A host program runs on one virtual PC. viren-pc creates it as a shared mapping that
+// the launcher and its children attach to; a unit test that uses the platform
+// without one gets a private PC in its own process, fresh after Reset().
+#pragma once
+
+#include <cstdint>
+
+namespace vpc {
+
+// A fresh private PC: mode 3, blank page (07h blanks), cursor 0,0, border 0, no keys,
+// no PCI BIOS, channel 0 in mode 3, no faults, empty command tail, no trace.
+void Reset();
+
+// Keys as the BIOS returns them from int 16h AH=00h: scan code << 8 | character.
+void PushKey(uint16_t key);
+void PushKeys(const uint16_t* keys, int count);
+// Ctrl-Break: runs the program's int 1Bh handling and queues key 0000h, as a BIOS does.
+void PushCtrlBreak();
+int PendingKeys();
+
+// Named keys for scripts and tests.
+namespace keys {
+constexpr uint16_t kEnter = 0x1C0D;
+constexpr uint16_t kEsc = 0x011B;
+constexpr uint16_t kUp = 0x4800;
+constexpr uint16_t kDown = 0x5000;
+constexpr uint16_t kLeft = 0x4B00;
+constexpr uint16_t kRight = 0x4D00;
+constexpr uint16_t kAltX = 0x2D00;
+constexpr uint16_t kAltN = 0x3100;
+constexpr uint16_t kAltM = 0x3200;
+constexpr uint16_t kCtrlC = 0x2E03;
+constexpr uint16_t kF1 = 0x3B00;
+constexpr uint16_t kF10 = 0x4400;
+constexpr uint16_t kPageUp = 0x4900;
+constexpr uint16_t kPageDown = 0x5100;
+}  // namespace keys
+
+// Video state.
+uint8_t VideoMode();
+void SetVideoMode(uint8_t mode);
+uint8_t BorderColour();
+uint16_t CursorShape();
+void CursorPosition(uint8_t& column, uint8_t& row);  // 0-based, as the BIOS keeps it
+
+// The PCI BIOS served on int 1Ah AH=B1h, from a machine description file (see
+// tools/viren-pc/README or the machines/ folder). Empty path: no PCI BIOS. false when
+// the file cannot be read or parsed.
+bool LoadPciMachine(const char* path);
+// The host's own devices from /sys/bus/pci/devices, in bus/device/function order.
+bool LoadHostPciDevices();
+
+// A read of the file at DOS path `dosPath` (matched case-insensitively) that would
+// go past `afterBytes` bytes fails with DOS error `error`.
+void InjectReadFault(const char* dosPath, uint32_t afterBytes, uint16_t error);
+
+// The command tail the next program started on this PC receives (length byte,
+// characters, 0Dh are formed from `text` of `length` bytes).
+void SetCommandTail(const uint8_t* text, uint8_t length);
+
+// 8254 channel 0 and 8259 master as the fine timer sees them.
+struct TimerState {
+  uint8_t mode;        // channel 0 mode, 0 to 5
+  uint32_t reload;     // 1 to 65536
+  uint8_t irr;         // interrupt request register
+  uint8_t mask;        // interrupt mask register
+  uint16_t tickWord;   // BIOS tick count, low word
+};
+TimerState Timer();
+
+// Writes trace lines (JSON, one event a line) to `path`, appending.
+void SetTracePath(const char* path);
+
+}  // namespace vpc

@@ -1,0 +1,92 @@
+// The machine as the system sees it: DOS, BIOS and PC hardware, nothing more.
+//
+// Two back-ends implement this header: platform/dos (real mode, the product) and
+// platform/host (the virtual PC). The build picks one by the files it links; code
+// above this layer never names either of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// One register block for every BIOS service. The PCI BIOS needs 32-bit registers,
+// so all six are 32 bits wide; callers set AX afresh before each call because
+// BIOSes return their status in AH. `carry` is the carry flag after the call.
+struct Registers {
+  uint32_t eax;
+  uint32_t ebx;
+  uint32_t ecx;
+  uint32_t edx;
+  uint32_t esi;
+  uint32_t edi;
+  uint8_t carry;
+};
+
+// Software interrupt 10h (video), 16h (keyboard) or 1Ah (PCI BIOS) with `regs` in
+// and out. Other vectors are not served.
+void BiosCall(uint8_t vector, Registers& regs);
+
+// Ports and the CPU's interrupt flag.
+uint8_t InByte(uint16_t port);
+void OutByte(uint16_t port, uint8_t value);
+void IoDelay();
+void DisableInterrupts();
+void EnableInterrupts();
+
+// The colour text page at B800:0000, 80 x 25 cells of character then attribute,
+// 4000 bytes. Offsets at or past the end are ignored on write and read as 0.
+constexpr uint16_t kTextPageBytes = 4000;
+void WriteTextPage(uint16_t offset, uint8_t value);
+uint8_t ReadTextPage(uint16_t offset);
+
+// Low word of the BIOS tick count at 0040:006Ch.
+uint16_t BiosTickWord();
+
+// DOS services. Every call returns a DOS error code, 0 for success.
+using DosError = uint16_t;
+constexpr DosError kDosOk = 0;
+
+// Opens an ASCIIZ path (DOS form, backslashes, relative to the current directory)
+// for reading only.
+DosError DosOpenRead(const char* path, uint16_t& handle);
+DosError DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& read);
+DosError DosClose(uint16_t handle);
+
+// Loads and runs `program` (a bare file name in the current directory) with `tail`
+// (length byte, characters, 0Dh) and a copy of this program's environment.
+// Returns when the child has ended.
+DosError DosExec(const char* program, const uint8_t* tail);
+
+// Return code of the last child: low byte exit code, high byte termination type
+// (0 normal, 1 Ctrl-C, 2 critical error, 3 resident).
+uint16_t DosChildReturnCode();
+
+// Ends the program with `code`. Nothing runs after it: callers run the exit chain first.
+[[noreturn]] void DosTerminate(uint8_t code);
+
+// The running program's command tail as DOS handed it over: length byte, then
+// the characters (PSP:80h).
+const uint8_t* DosCommandTail();
+
+// Resizes the program's own memory block to `paragraphs` (16-byte units, PSP included).
+DosError DosResizeOwnBlock(uint16_t paragraphs);
+
+// Paragraphs the program needs to keep: PSP, image, static data and its stack.
+uint16_t ResidentParagraphs();
+
+// Interrupt vectors as segment:offset (segment in the high word).
+uint32_t DosGetVector(uint8_t number);
+void DosSetVector(uint8_t number, uint32_t vector);
+
+// Ctrl-Break (int 1Bh) and Ctrl-C (int 23h) handlers of the run-time. They only
+// raise a flag; the run-time's key wait takes it and ends the program. Remove puts
+// back the vectors that Install found.
+void InstallBreakHandlers();
+void RemoveBreakHandlers();
+bool TakeBreakRequest();
+
+// Code segment of the running program, for the run-time error report.
+uint16_t CodeSegment();
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// DOS text files, read-only, as the system's programs read them.
+//
+// A line ends at CR; one LF right after the CR belongs to that line end, any other
+// LF is an ordinary character. Ctrl-Z (1Ah) or the physical end ends the file. A
+// line goes into a short string; characters past 255 are skipped. The file is read
+// in blocks of at least 4 KiB into one static buffer, so one text file is open at
+// a time in a program.
+//
+// Only the open is guarded: it fails silently. A read or close error ends the
+// program with the run-time error report, naming the caller's address.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/short_string.h"
+
+class TextFile {
+ public:
+  // Opens `path` (DOS form, e.g. "INF\\test.inf"); false when the open fails, for
+  // whatever reason. Nothing is reported then.
+  bool Open(const char* path);
+  // True at the physical end or when the next character is Ctrl-Z.
+  bool AtEnd();
+  // Reads the next line into `line` and skips the rest of it with its line end.
+  // At the end of the file `line` becomes empty.
+  void ReadLine(ShortString& line);
+  void Close();
+
+ private:
+  uint16_t handle_ = 0;
+  bool open_ = false;
+};
