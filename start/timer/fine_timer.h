@@ -3,10 +3,27 @@
 
 #include <cstdint>
 
+// Channel 0 in mode 2 (rate generator) or mode 3 (square wave), reload 65536 in both,
+// so IRQ0 and the BIOS clock keep their 18.2 Hz.
 void SetTimerMode2();
 void SetTimerMode3();
+
+// Fine time: the BIOS tick word in the high half, the input clocks elapsed since the
+// counter's last reload in the low half. One step is one input clock (about 0.838 us);
+// the value grows by 65536 a tick and wraps with the tick word. Returns with interrupts
+// enabled, whatever they were on entry.
 int32_t ReadFineTime();
 
+// The smallest difference between two back-to-back readings, in input clocks: 32767
+// until calibrated. Only this module uses it; tests and the benchmark read it.
+extern int32_t ReadOverhead;
+
+// Sets ReadOverhead to the minimum over 1000 pairs of readings.
+void CalibrateFineTime();
+
 // The module's start-up step: exit handler at the head of the chain, mode 2,
-// calibration. Its exit handler restores mode 3.
+// calibration.
 void FineTimerStartup();
+
+// The exit handler: puts the chain head it found back, then restores mode 3.
+void FineTimerExit();
