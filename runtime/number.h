@@ -8,10 +8,17 @@
 
 struct NumberConversion {
   bool ok;
-  int32_t value;          // valid when ok
-  uint8_t errorPosition;  // when not ok: 1-based position of the first character that does not fit
+  int32_t value;           // valid when ok
+  uint16_t errorPosition;  // when not ok: 1-based position of the first character that does not fit
 };
 
 // Decimal values must lie in the signed 32-bit range; hexadecimal ones may use all
-// 32 bits (and read as that bit pattern).
+// 32 bits (and read as that bit pattern; a minus sign negates it modulo 2^32).
+//
+// The error position on failure:
+// - a character that is not allowed where it stands (a letter, a tab, a blank after
+//   the number or after the sign): that character's position;
+// - no digit where one is needed (empty or all-blank text, a lone sign or "$"): the
+//   position just past the end, Length() + 1, which is why the field has 16 bits;
+// - a number too large: the position of the digit that takes it out of range.
 NumberConversion ConvertNumber(StringView text);

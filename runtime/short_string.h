@@ -48,6 +48,7 @@ class BoundedString {
   static constexpr uint8_t kMaximum = Maximum;
 
   constexpr BoundedString() = default;
+  BoundedString(const BoundedString& text) { Assign(text); }
   BoundedString(StringView text) { Assign(text); }
   template <uint8_t Other>
   BoundedString(const BoundedString<Other>& text) { Assign(text); }

@@ -7,7 +7,9 @@
 // a time in a program.
 //
 // Only the open is guarded: it fails silently. A read or close error ends the
-// program with the run-time error report, naming the caller's address.
+// program with the run-time error report, naming the address of the failing call
+// in the caller (AtEnd, ReadLine and Close are kept out of line for that). A file
+// that is not open reads as being at its end.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +26,12 @@ class TextFile {
   // Reads the next line into `line` and skips the rest of it with its line end.
   // At the end of the file `line` becomes empty.
   void ReadLine(ShortString& line);
+  // Closes the file; nothing happens when it is not open.
   void Close();
 
  private:
+  bool Fill(const void* caller);
+
   uint16_t handle_ = 0;
   bool open_ = false;
 };

@@ -1,0 +1,68 @@
+// Program start and end: start-up order, the exit chain, Halt and the run-time error report.
+#include "runtime/program.h"
+
+#include "platform/platform.h"
+#include "runtime/console.h"
+#include "runtime/short_string.h"
+
+namespace {
+
+ExitHandler exitChainHead;
+
+void AppendDecimal(ShortString& text, uint8_t number) {
+  uint8_t digits[3];
+  uint8_t count = 0;
+  do {
+    digits[count++] = static_cast<uint8_t>('0' + number % 10);
+    number = static_cast<uint8_t>(number / 10);
+  } while (number != 0);
+  while (count > 0) text.Append(digits[--count]);
+}
+
+void AppendHexWord(ShortString& text, uint16_t word) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    text.Append(static_cast<uint8_t>(kDigits[(word >> shift) & 0x0F]));
+  }
+}
+
+}  // namespace
+
+ExitHandler ExitChainHead() { return exitChainHead; }
+
+void SetExitChainHead(ExitHandler handler) { exitChainHead = handler; }
+
+void RunProgram() {
+  console::Startup();
+  platform::InstallBreakHandlers();
+  ProgramStartup();
+  ProgramMain();
+  Halt(0);
+}
+
+void Halt(uint8_t code) {
+  // Each handler is taken off the chain before it runs, so a handler that ends the
+  // program again (a run-time error inside it) goes on with the rest, never itself.
+  while (exitChainHead != nullptr) {
+    ExitHandler handler = exitChainHead;
+    exitChainHead = nullptr;
+    handler();
+  }
+  platform::RemoveBreakHandlers();
+  platform::DosTerminate(code);
+}
+
+void RunError(uint8_t number, const void* address) {
+  // The offset is the low word of the address: a .COM program lives in one segment.
+  uint16_t offset = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(address));
+  ShortString report("Runtime error ");
+  AppendDecimal(report, number);
+  report.Append(" at ");
+  AppendHexWord(report, platform::CodeSegment());
+  report.Append(':');
+  AppendHexWord(report, offset);
+  report.Append('.');
+  console::BeginLine();
+  console::WriteLine(report);
+  Halt(number);
+}

@@ -1,0 +1,77 @@
+// The DOS text-file reader: block reads into one static buffer, DOS line rules on top.
+#include "runtime/text_file.h"
+
+#include "platform/platform.h"
+#include "runtime/program.h"
+
+namespace {
+
+constexpr uint16_t kBlockBytes = 4096;
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kCtrlZ = 0x1A;
+
+// One file is read at a time, so the buffer and its fill state belong to the module.
+uint8_t block[kBlockBytes];
+uint16_t blockLength;   // bytes in `block`
+uint16_t blockPosition; // next byte to hand out
+bool physicalEnd;       // DOS returned no more bytes
+
+}  // namespace
+
+bool TextFile::Open(const char* path) {
+  uint16_t handle = 0;
+  if (platform::DosOpenRead(path, handle) != platform::kDosOk) return false;
+  handle_ = handle;
+  open_ = true;
+  blockLength = 0;
+  blockPosition = 0;
+  physicalEnd = false;
+  return true;
+}
+
+// Makes the next byte available; false at the physical end. A read error closes the
+// file and ends the program with the report for the call at `caller`.
+bool TextFile::Fill(const void* caller) {
+  if (blockPosition < blockLength) return true;
+  if (!open_ || physicalEnd) return false;
+  uint16_t read = 0;
+  platform::DosError error = platform::DosRead(handle_, block, kBlockBytes, read);
+  if (error != platform::kDosOk) {
+    platform::DosClose(handle_);  // the program ends anyway; the read error is the one reported
+    open_ = false;
+    RunError(static_cast<uint8_t>(error), caller);
+  }
+  blockLength = read;
+  blockPosition = 0;
+  if (read == 0) physicalEnd = true;
+  return read != 0;
+}
+
+__attribute__((noinline)) bool TextFile::AtEnd() {
+  const void* caller = __builtin_return_address(0);
+  return !Fill(caller) || block[blockPosition] == kCtrlZ;
+}
+
+__attribute__((noinline)) void TextFile::ReadLine(ShortString& line) {
+  const void* caller = __builtin_return_address(0);
+  line.Clear();
+  while (Fill(caller)) {
+    uint8_t c = block[blockPosition];
+    if (c == kCtrlZ) return;  // stays unread: the file ends here
+    ++blockPosition;
+    if (c == kCarriageReturn) {
+      if (Fill(caller) && block[blockPosition] == kLineFeed) ++blockPosition;
+      return;
+    }
+    line.Append(c);  // past the 255th character nothing more is kept
+  }
+}
+
+__attribute__((noinline)) void TextFile::Close() {
+  const void* caller = __builtin_return_address(0);
+  if (!open_) return;
+  open_ = false;
+  platform::DosError error = platform::DosClose(handle_);
+  if (error != platform::kDosOk) RunError(static_cast<uint8_t>(error), caller);
+}
