@@ -1,0 +1,260 @@
+// The start menu: painting order, menu lines and key loop (CP866 texts).
+#include "start/start_menu.h"
+
+#include "runtime/console.h"
+#include "runtime/short_string.h"
+#include "start/screen/screen.h"
+#include "start/settings/settings.h"
+#include "start/start_state.h"
+
+namespace {
+
+// Attribute bytes: background * 16 + foreground.
+constexpr uint8_t kGreyOnBlue = 0x17;
+constexpr uint8_t kBlueOnBlack = 0x01;
+constexpr uint8_t kBlueOnCyan = 0x31;
+constexpr uint8_t kBlueOnGrey = 0x71;
+constexpr uint8_t kBlackOnGrey = 0x70;
+constexpr uint8_t kRedOnBlack = 0x04;
+constexpr uint8_t kGreenOnBlack = 0x02;
+
+constexpr uint8_t kSingleFrame = 1;
+constexpr uint8_t kBlue = 1;
+constexpr uint8_t kCyan = 3;
+constexpr uint8_t kLightGrey = 7;
+
+constexpr char kShade[] = "\xB0";  // light shade, the background pattern
+constexpr uint8_t kTitleArrow = 0x10;   // right-pointing triangle
+
+constexpr char kRussian[] = "russian";
+constexpr char kEnglish[] = "english";
+
+// "Запуск "
+constexpr char kRussianStart[] = "\x87\xA0\xAF\xE3\xE1\xAA ";
+constexpr char kEnglishStart[] = "Start ";
+// "Выход из программы"
+constexpr char kRussianExit[] = "\x82\xEB\xE5\xAE\xA4 \xA8\xA7 \xAF\xE0\xAE\xA3\xE0\xA0\xAC\xAC\xEB";
+constexpr char kEnglishExit[] = "Exit from the program";
+
+// "[ Осуществляется запуск System VIREN ]"
+constexpr char kRussianHeadline[] =
+    "[ \x8E\xE1\xE3\xE9\xA5\xE1\xE2\xA2\xAB\xEF\xA5\xE2\xE1\xEF \xA7\xA0\xAF\xE3\xE1\xAA System VIREN ]";
+constexpr char kEnglishHeadline[] = "[ Start System VIREN is carried out ]";
+// Any other language has no menu lines; the box is headed by the system's name,
+// which reads the same in every language.
+constexpr char kNeutralHeadline[] = "[ System VIREN ]";
+
+// "[ Краткое справочное руководство по работе с программой ]"
+constexpr char kHelpHeadline[] =
+    "[ \x8A\xE0\xA0\xE2\xAA\xAE\xA5 \xE1\xAF\xE0\xA0\xA2\xAE\xE7\xAD\xAE\xA5 \xE0\xE3\xAA\xAE\xA2"
+    "\xAE\xA4\xE1\xE2\xA2\xAE \xAF\xAE \xE0\xA0\xA1\xAE\xE2\xA5 \xE1 \xAF\xE0\xAE\xA3\xE0\xA0\xAC"
+    "\xAC\xAE\xA9 ]";
+
+// The help lines, rows 14 to 22, in Russian whatever the language.
+constexpr uint8_t kFirstHelpRow = 14;
+constexpr char kHelpLines[][70] = {
+    // "Клавиши для передвижения по пунктам меню: влево, вправо, вверх, вниз"
+    "\x8A\xAB\xA0\xA2\xA8\xE8\xA8 \xA4\xAB\xEF \xAF\xA5\xE0\xA5\xA4\xA2\xA8\xA6\xA5\xAD\xA8\xEF \xAF"
+    "\xAE \xAF\xE3\xAD\xAA\xE2\xA0\xAC \xAC\xA5\xAD\xEE: \xA2\xAB\xA5\xA2\xAE, \xA2\xAF\xE0\xA0\xA2"
+    "\xAE, \xA2\xA2\xA5\xE0\xE5, \xA2\xAD\xA8\xA7",
+    // "Клавиша подтверждения или запуска: Enter"
+    "\x8A\xAB\xA0\xA2\xA8\xE8\xA0 \xAF\xAE\xA4\xE2\xA2\xA5\xE0\xA6\xA4\xA5\xAD\xA8\xEF \xA8\xAB\xA8 "
+    "\xA7\xA0\xAF\xE3\xE1\xAA\xA0: Enter",
+    // "Клавиша отмены операции или возврат: Esc"
+    "\x8A\xAB\xA0\xA2\xA8\xE8\xA0 \xAE\xE2\xAC\xA5\xAD\xEB \xAE\xAF\xA5\xE0\xA0\xE6\xA8\xA8 \xA8\xAB"
+    "\xA8 \xA2\xAE\xA7\xA2\xE0\xA0\xE2: Esc",
+    // "Контекстная помощь: F1"
+    "\x8A\xAE\xAD\xE2\xA5\xAA\xE1\xE2\xAD\xA0\xEF \xAF\xAE\xAC\xAE\xE9\xEC: F1",
+    // "Вход в главное меню программы: F10"
+    "\x82\xE5\xAE\xA4 \xA2 \xA3\xAB\xA0\xA2\xAD\xAE\xA5 \xAC\xA5\xAD\xEE \xAF\xE0\xAE\xA3\xE0\xA0\xAC"
+    "\xAC\xEB: F10",
+    // "Выход из программы: Alt-X"
+    "\x82\xEB\xE5\xAE\xA4 \xA8\xA7 \xAF\xE0\xAE\xA3\xE0\xA0\xAC\xAC\xEB: Alt-X",
+    // "Продолжение работы: пробел"
+    "\x8F\xE0\xAE\xA4\xAE\xAB\xA6\xA5\xAD\xA8\xA5 \xE0\xA0\xA1\xAE\xE2\xEB: \xAF\xE0\xAE\xA1\xA5\xAB",
+    // "Клавиши для пролистывания: PageUp, PageDown"
+    "\x8A\xAB\xA0\xA2\xA8\xE8\xA8 \xA4\xAB\xEF \xAF\xE0\xAE\xAB\xA8\xE1\xE2\xEB\xA2\xA0\xAD\xA8\xEF: "
+    "PageUp, PageDown",
+    // "Дополнительные клавиши: 1, 2"
+    "\x84\xAE\xAF\xAE\xAB\xAD\xA8\xE2\xA5\xAB\xEC\xAD\xEB\xA5 \xAA\xAB\xA0\xA2\xA8\xE8\xA8: 1, 2",
+};
+
+// A help line up to its terminating zero.
+StringView CString(const char* text) {
+  uint8_t length = 0;
+  while (text[length] != 0) ++length;
+  return StringView(reinterpret_cast<const uint8_t*>(text), length);
+}
+
+// Key codes: a character, or the scan code of an extended key; the two share one space.
+constexpr uint8_t kKeyUp = 72;
+constexpr uint8_t kKeyDown = 80;
+constexpr uint8_t kKeyEnter = 13;
+constexpr uint8_t kKeyOne = 49;
+constexpr uint8_t kKeyTwo = 50;
+constexpr uint8_t kKeyEsc = 27;
+constexpr uint8_t kKeyAltX = 45;
+
+// The menu's own state; it lives for the whole program.
+uint8_t menuSelection;
+ShortString menuTitle;
+uint8_t titleColumn;  // x0: the column of the menu lines
+uint8_t keyCode;
+
+void BuildMenuTitle() {
+  menuTitle.Clear();
+  if (language == kRussian) {
+    menuTitle = kRussianStart;
+    menuTitle.Append(RussianDisplayText);
+  } else if (language == kEnglish) {
+    menuTitle = kEnglishStart;
+    menuTitle.Append(EnglishDisplayText);
+  } else {
+    return;
+  }
+  menuTitle.Append(' ');
+  menuTitle.Append(kTitleArrow);
+}
+
+// Calls `paint`(column) for each column from `first` to `last`, counted in 8 bits:
+// none when first > last.
+template <typename Paint>
+void ForEachColumn(uint8_t first, uint8_t last, Paint paint) {
+  if (first > last) return;
+  for (uint8_t column = first;; ++column) {
+    paint(column);
+    if (column == last) break;
+  }
+}
+
+// Shade cells column by column, each column from row `top` down to row `bottom`.
+void FillShade(uint8_t left, uint8_t right, uint8_t top, uint8_t bottom, uint8_t attribute) {
+  ForEachColumn(left, right, [&](uint8_t column) {
+    for (uint8_t row = top; row <= bottom; ++row) WriteTextAt(column, row, attribute, kShade);
+  });
+}
+
+void WriteHeadline(uint8_t row, uint8_t attribute, StringView text) {
+  WriteTextAt(static_cast<uint8_t>(40 - HalfToEven(text.Length())), row, attribute, text);
+}
+
+StringView TitleHeadline() {
+  if (language == kRussian) return kRussianHeadline;
+  if (language == kEnglish) return kEnglishHeadline;
+  return kNeutralHeadline;
+}
+
+void MoveUp() {
+  --menuSelection;
+  if (!ControllerPresent) {
+    if (menuSelection == 0) menuSelection = 9;
+  } else if (menuSelection < 8) {
+    menuSelection = 9;
+  }
+}
+
+void MoveDown() {
+  ++menuSelection;
+  if (menuSelection == 2) menuSelection = 8;
+  if (menuSelection > 9) menuSelection = ControllerPresent ? 8 : 1;
+}
+
+uint8_t ReadKeyCode() {
+  uint8_t key = console::ReadKey();
+  if (key == 0) key = console::ReadKey();  // an extended key: its scan code follows
+  return key;
+}
+
+uint8_t RunKeyLoop() {
+  for (;;) {
+    keyCode = ReadKeyCode();
+    switch (keyCode) {
+      case kKeyUp:
+        MoveUp();
+        DrawMenuLines(menuSelection, kCyan);
+        break;
+      case kKeyDown:
+        MoveDown();
+        DrawMenuLines(menuSelection, kCyan);
+        break;
+      case kKeyEnter:
+        return (menuSelection >= 1 && menuSelection <= 8) ? menuSelection : 0;
+      case kKeyOne:
+        menuSelection = ControllerPresent ? 8 : 1;
+        return menuSelection;
+      case kKeyTwo:
+        menuSelection = ControllerPresent ? 9 : 2;
+        return menuSelection;
+      case kKeyEsc:
+      case kKeyAltX:
+        return 0;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void DrawMenuLines(uint8_t selection, uint8_t background) {
+  uint8_t selectedLine = selection;
+  if (selection == 8) selectedLine = 1;
+  if (selection == 9) selectedLine = 2;
+
+  uint8_t numberAttribute[3];
+  uint8_t textAttribute[3];
+  for (uint8_t line = 1; line <= 2; ++line) {
+    if (line == selectedLine) {
+      numberAttribute[line] = kRedOnBlack;
+      textAttribute[line] = kGreenOnBlack;
+    } else {
+      numberAttribute[line] = static_cast<uint8_t>(background * 16 + 4);
+      textAttribute[line] = static_cast<uint8_t>(background * 16);
+    }
+  }
+
+  StringView exitText;
+  if (language == kRussian) {
+    exitText = kRussianExit;
+  } else if (language == kEnglish) {
+    exitText = kEnglishExit;
+  } else {
+    return;
+  }
+  const uint8_t x0 = titleColumn;
+  WriteTextAt(x0, 8, numberAttribute[1], " 1. ");
+  WriteTextAt(static_cast<uint8_t>(x0 + 4), 8, textAttribute[1], menuTitle);
+  ForEachColumn(x0, static_cast<uint8_t>(x0 + menuTitle.Length() + 3),
+                [&](uint8_t column) { WriteTextAt(column, 9, textAttribute[2], " "); });
+  WriteTextAt(x0, 9, numberAttribute[2], " 2. ");
+  WriteTextAt(static_cast<uint8_t>(x0 + 4), 9, textAttribute[2], exitText);
+}
+
+uint8_t RunStartMenu() {
+  // Black background for the console, its foreground kept, then a clear screen.
+  console::SetBackground(0);
+  console::ClearScreen();
+  BuildMenuTitle();
+  const uint8_t length = menuTitle.Length();
+
+  FillShade(1, 80, 1, 25, kGreyOnBlue);
+  menuSelection = ControllerPresent ? 8 : 1;
+  titleColumn = static_cast<uint8_t>(40 - HalfToEven(static_cast<uint8_t>(length + 4)));
+  const uint8_t x0 = titleColumn;
+
+  // Title box: its shadow two columns right and one row down, then the box.
+  FillShade(x0, static_cast<uint8_t>(x0 + length + 7), 8, 11, kBlueOnBlack);
+  DrawBox(kSingleFrame, static_cast<uint8_t>(x0 - 2), 7, static_cast<uint8_t>(x0 + length + 5), 10,
+          kBlue, kCyan);
+  WriteHeadline(7, kBlueOnCyan, TitleHeadline());
+
+  // Help box, always in Russian.
+  FillShade(6, 79, 14, 24, kBlueOnBlack);
+  DrawBox(kSingleFrame, 4, 13, 77, 23, kBlue, kLightGrey);
+  WriteHeadline(13, kBlueOnGrey, kHelpHeadline);
+  uint8_t row = kFirstHelpRow;
+  for (const char* line : kHelpLines) WriteTextAt(7, row++, kBlackOnGrey, CString(line));
+
+  DrawMenuLines(menuSelection, kCyan);
+  return RunKeyLoop();
+}

@@ -1,0 +1,16 @@
+// The start program's main sequence: launch guard, then the refusal or the accepted path.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/short_string.h"
+
+// Exit code of a start that the launch guard refused.
+inline constexpr uint8_t kRefusedStart = 9;
+
+// Runs the main sequence on `commandLine` and returns the program's exit code:
+// 9 after the refusal screen and its key, otherwise the start menu's code.
+uint8_t RunMainSequence(StringView commandLine);
+
+// The running program's command tail as a text (at most the 127 characters a PSP holds).
+StringView ProgramCommandLine();
