@@ -32,14 +32,6 @@ ExitHandler ExitChainHead() { return exitChainHead; }
 
 void SetExitChainHead(ExitHandler handler) { exitChainHead = handler; }
 
-void RunProgram() {
-  console::Startup();
-  platform::InstallBreakHandlers();
-  ProgramStartup();
-  ProgramMain();
-  Halt(0);
-}
-
 void Halt(uint8_t code) {
   // Each handler is taken off the chain before it runs, so a handler that ends the
   // program again (a run-time error inside it) goes on with the rest, never itself.
