@@ -1,0 +1,34 @@
+// Running one child program: its command tail and the interrupt vectors it runs under.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/short_string.h"
+
+// A command tail as DOS takes it: a length byte, the characters, then 0Dh.
+struct CommandTail {
+  uint8_t bytes[128];
+};
+
+// The launch token, one blank, the keyword: no blank before the token, nothing after
+// the keyword. A text longer than DOS's 126 characters is cut there.
+void BuildCommandTail(StringView launchToken, StringView keyword, CommandTail& tail);
+
+// Keeps the current values of the child-run vectors as the ones every child gets.
+// Called once at start, while the vectors still hold what DOS handed over.
+void SaveStartVectors();
+
+// Vectors a child gets back in their state at load: divide error, NMI, Ctrl-Break,
+// DOS, Ctrl-C, critical error, floating-point emulation (34h-3Fh) and IRQ 13.
+constexpr uint8_t kChildVectorCount = 19;
+extern const uint8_t kChildVectors[kChildVectorCount];
+
+// Exchanges the launcher's current child-run vectors with the saved ones: once before
+// a child runs (the child gets the values at load) and once after (the launcher's own
+// come back).
+void SwapChildVectors();
+
+// Runs `program` (a bare file name, current directory) with the tail made of the
+// launch token, a blank and `keyword`, under the vectors at load. True when DOS
+// started it; false when the exec failed (no such file, not enough memory).
+bool RunChild(const char* program, StringView launchToken, StringView keyword);

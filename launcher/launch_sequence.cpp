@@ -1,0 +1,75 @@
+// The launch sequence, step by step, and the hand-off of START.DLL's exit code.
+#include "launcher/launch_sequence.h"
+
+#include "common/identity.h"
+#include "launcher/child_run.h"
+#include "launcher/hex_byte.h"
+#include "platform/platform.h"
+#include "runtime/console.h"
+
+namespace {
+
+constexpr uint8_t kWhiteOnBlack = 15;
+constexpr uint8_t kLightGreyOnBlack = 7;
+constexpr uint8_t kRefusedStart = 9;
+
+// Kept for the whole run, the first word of every child's tail.
+BoundedString<kLaunchTokenLength> LaunchToken;
+
+void ClearScreenTo(uint8_t attribute) {
+  console::SetTextAttribute(attribute);
+  console::ClearScreen();
+}
+
+// Typematic rate and delay (int 16h AX=0305h: delay 250 ms, 30 characters a second),
+// then key click on (AH=04h AL=01h).
+void SetKeyboard() {
+  platform::Registers regs = {};
+  regs.eax = 0x0305;
+  regs.ebx = 0x0000;
+  platform::BiosCall(0x16, regs);
+  regs = {};
+  regs.eax = 0x0401;
+  platform::BiosCall(0x16, regs);
+}
+
+}  // namespace
+
+void LaunchSequenceStartup() {
+  // The run-time has put its Ctrl-Break and Ctrl-C handlers in before the modules'
+  // start-up steps. Take them out for a moment, so that what is kept for the children
+  // is what DOS handed over, then put them back.
+  platform::RemoveBreakHandlers();
+  SaveStartVectors();
+  platform::InstallBreakHandlers();
+}
+
+uint8_t MenuCodeOf(bool started, uint16_t returnCode) {
+  // DOS reports the previous child's code after a failed exec; that must not pass
+  // for a choice made in the start menu.
+  if (!started) return 0;
+  uint8_t menuCode = static_cast<uint8_t>(returnCode & 0xFF);
+  if (menuCode == kRefusedStart) menuCode = 0;
+  return menuCode;
+}
+
+void RunLaunchSequence() {
+  LaunchToken = SystemIdentityText(1);
+
+  // Only PSP, image, static data and stack stay; the rest is for the children.
+  platform::DosResizeOwnBlock(platform::ResidentParagraphs());
+
+  RunChild("BLINKMOD.DLL", LaunchToken, "HIDE");
+  SetKeyboard();
+  ClearScreenTo(kWhiteOnBlack);
+
+  bool started = RunChild("START.DLL", LaunchToken, "STANDART");
+  uint8_t menuCode = MenuCodeOf(started, platform::DosChildReturnCode());
+
+  if (menuCode != 0) {
+    ClearScreenTo(kWhiteOnBlack);
+    RunChild("VIRMAIN.DLL", LaunchToken, HexByteText(menuCode));
+  }
+  ClearScreenTo(kLightGreyOnBlack);
+  RunChild("BLINKMOD.DLL", LaunchToken, "STANDART");
+}
