@@ -1,0 +1,70 @@
+// Test helpers for the start program: text page reads and CP866 texts.
+#include "text_page.h"
+
+#include <iconv.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/platform.h"
+
+namespace testpage {
+
+std::string Cp866(std::string_view utf8) {
+  iconv_t converter = iconv_open("CP866", "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP866 in iconv");
+  std::string in(utf8);
+  std::string out(in.size(), '\0');
+  char* from = in.data();
+  size_t fromLeft = in.size();
+  char* to = out.data();
+  size_t toLeft = out.size();
+  size_t result = iconv(converter, &from, &fromLeft, &to, &toLeft);
+  iconv_close(converter);
+  if (result == static_cast<size_t>(-1)) throw std::runtime_error("not representable in CP866");
+  out.resize(out.size() - toLeft);
+  return out;
+}
+
+static uint16_t Offset(uint8_t column, uint8_t row) {
+  return static_cast<uint16_t>(((row - 1) * 80 + (column - 1)) * 2);
+}
+
+uint8_t CharacterAt(uint8_t column, uint8_t row) { return platform::ReadTextPage(Offset(column, row)); }
+
+uint8_t AttributeAt(uint8_t column, uint8_t row) {
+  return platform::ReadTextPage(static_cast<uint16_t>(Offset(column, row) + 1));
+}
+
+std::string RowText(uint8_t row, uint8_t first, uint8_t last) {
+  std::string text;
+  for (int column = first; column <= last; ++column) {
+    text += static_cast<char>(CharacterAt(static_cast<uint8_t>(column), row));
+  }
+  return text;
+}
+
+std::string CheckSpan(const Span& span) {
+  const int width = span.last - span.first + 1;
+  const bool repeated = span.text.size() == 1;
+  char where[160];
+  if (!repeated && static_cast<int>(span.text.size()) != width) {
+    snprintf(where, sizeof where, "row %u columns %u-%u: expected text is %zu characters, not %d", span.row,
+             span.first, span.last, span.text.size(), width);
+    return where;
+  }
+  for (int i = 0; i < width; ++i) {
+    const uint8_t column = static_cast<uint8_t>(span.first + i);
+    const uint8_t want = static_cast<uint8_t>(repeated ? span.text[0] : span.text[i]);
+    const uint8_t character = CharacterAt(column, span.row);
+    const uint8_t attribute = AttributeAt(column, span.row);
+    if (character != want || attribute != span.attribute) {
+      snprintf(where, sizeof where, "cell (%u,%u): expected %02Xh/%02Xh, got %02Xh/%02Xh", column, span.row,
+               want, span.attribute, character, attribute);
+      return where;
+    }
+  }
+  return "";
+}
+
+}  // namespace testpage
