@@ -1,0 +1,86 @@
+// Benchmark of the fine timer's read overhead: ReadOverhead as the module calibrates
+// it against the same port sequence in bare assembly, in timer input clocks.
+#include <cstdint>
+
+#include "runtime/program.h"
+#include "start/timer/fine_timer.h"
+
+extern "C" __attribute__((regparm(0))) int32_t ReferenceReadOverhead();
+extern "C" __attribute__((regparm(0))) void BenchWrite(const char* text, uint16_t length);
+
+namespace {
+
+constexpr int kRuns = 5;
+
+void Write(const char* text) {
+  uint16_t length = 0;
+  while (text[length] != 0) ++length;
+  BenchWrite(text, length);
+}
+
+void WriteNumber(int32_t value) {
+  char digits[12];
+  int at = sizeof digits;
+  const bool negative = value < 0;
+  uint32_t rest = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    digits[--at] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (negative) digits[--at] = '-';
+  BenchWrite(digits + at, static_cast<uint16_t>(sizeof digits - at));
+}
+
+// Hundredths, e.g. 125 as "1.25".
+void WriteHundredths(int32_t value) {
+  WriteNumber(value / 100);
+  char fraction[3] = {'.', static_cast<char>('0' + value % 100 / 10), static_cast<char>('0' + value % 10)};
+  BenchWrite(fraction, 3);
+}
+
+int32_t Smallest(const int32_t* values) {
+  int32_t smallest = values[0];
+  for (int i = 1; i < kRuns; ++i) {
+    if (values[i] < smallest) smallest = values[i];
+  }
+  return smallest;
+}
+
+void WriteRow(const char* label, const int32_t* values) {
+  Write(label);
+  for (int i = 0; i < kRuns; ++i) {
+    Write(" ");
+    WriteNumber(values[i]);
+  }
+  Write("\r\n");
+}
+
+}  // namespace
+
+void ProgramStartup() {}
+
+void ProgramMain() {
+  int32_t module[kRuns];
+  int32_t reference[kRuns];
+  SetTimerMode2();
+  for (int run = 0; run < kRuns; ++run) {
+    CalibrateFineTime();
+    module[run] = ReadOverhead;
+    reference[run] = ReferenceReadOverhead();
+  }
+  SetTimerMode3();
+
+  WriteRow("ReadOverhead, clocks:             ", module);
+  WriteRow("reference (bare ports), clocks:   ", reference);
+  const int32_t best = Smallest(module);
+  const int32_t bestReference = Smallest(reference);
+  Write("ratio: ");
+  if (bestReference > 0) {
+    WriteHundredths((best * 100 + bestReference / 2) / bestReference);
+  } else {
+    Write("n/a");
+  }
+  Write(" (goal at most 1.25); one read ");
+  WriteHundredths((best * 838 + 5) / 10);  // 0.838 us a clock
+  Write(" us\r\n");
+}
