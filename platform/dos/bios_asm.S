@@ -1,0 +1,56 @@
+/* BIOS calls with the whole 32-bit register block in and out.
+ *
+ * Contract with bios.cpp: void viren_bios_intNN(platform::Registers* regs), cdecl
+ * (argument at 4(%esp) after a calll, return with retl). The block's layout is
+ * eax, ebx, ecx, edx, esi, edi at offsets 0 to 20, then the carry byte at 24;
+ * bios.cpp static_asserts it. EBX, ESI, EDI, EBP, DS and ES are preserved for the
+ * compiler; the direction flag is clear on return.
+ */
+    .code16
+    .macro BIOS_THUNK vector
+    .section .text.viren_bios_int\vector, "ax", @progbits
+    .globl viren_bios_int\vector
+viren_bios_int\vector:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushw %ds
+    pushw %es
+    movl 24(%esp), %ebp         /* regs */
+    pushl %ebp
+    movl 0(%ebp), %eax
+    movl 4(%ebp), %ebx
+    movl 8(%ebp), %ecx
+    movl 12(%ebp), %edx
+    movl 16(%ebp), %esi
+    movl 20(%ebp), %edi
+    int $0x\vector
+    pushfl
+    movzwl %sp, %esp            /* a BIOS may leave ESP's high half dirty */
+    movl 4(%esp), %ebp          /* regs again */
+    movl %eax, 0(%ebp)
+    movl %ebx, 4(%ebp)
+    movl %ecx, 8(%ebp)
+    movl %edx, 12(%ebp)
+    movl %esi, 16(%ebp)
+    movl %edi, 20(%ebp)
+    popl %eax                   /* flags */
+    andb $1, %al
+    movb %al, 24(%ebp)
+    popl %ebp
+    popw %es
+    popw %ds
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    cld
+    retl
+    .endm
+
+    BIOS_THUNK 10
+    BIOS_THUNK 16
+    BIOS_THUNK 1a
+
+    .section .note.GNU-stack, "", @progbits

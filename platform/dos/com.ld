@@ -1,0 +1,44 @@
+/* Linker script for flat .COM images: one 64 KiB segment, code at 100h after the PSP. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+/* The PSP fields the platform reads, as addresses in the program's segment. */
+__psp_command_tail = 0x80;
+
+SECTIONS
+{
+  . = 0x100;
+  .text : {
+    KEEP(*(.text.crt0))
+    *(.text .text.*)
+  }
+  .rodata : { *(.rodata .rodata.*) }
+  .data : { *(.data .data.*) }
+  /* Static constructors would run nowhere: the build refuses them below. */
+  .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+  __image_end = .;
+
+  .bss (NOLOAD) : {
+    __bss_start = .;
+    *(.bss .bss.* COMMON)
+    . = ALIGN(16);
+    __bss_end = .;
+  }
+
+  /* The stack sits just past the image, so the program can shrink its block to
+     PSP + image + stack. */
+  __stack_bottom = .;
+  . = . + __stack_size;
+  __stack_top = .;
+  __resident_paragraphs = (__stack_top + 15) / 16;
+
+  /DISCARD/ : {
+    *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.fini_array .fini_array.*)
+    *(.dtors .dtors.*) *(.gnu.*)
+  }
+}
+
+ASSERT(SIZEOF(.init_array) == 0, "static constructors are not allowed in a DOS image")
+/* SP must stay inside the segment: ESP is used for addressing, so no wrap at 10000h. */
+ASSERT(__stack_top <= 0xFFF0, "image + static data + stack no longer fit the 64 KiB segment")

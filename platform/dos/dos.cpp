@@ -1,0 +1,156 @@
+// DOS services (int 21h) and the run-time's Ctrl-C/Ctrl-Break hooks, for real mode.
+//
+// Tiny model: every pointer is an offset in the program's one segment, so DS:DX and
+// ES:BX pairs take DS = ES = CS. A call that changes ES or DS puts it back at once.
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// From the linker script and the assembly files.
+extern "C" const uint8_t __psp_command_tail[];
+extern "C" char __resident_paragraphs[];
+extern "C" char viren_break_handler[];
+extern "C" volatile uint8_t viren_break_flag;
+extern "C" uint16_t viren_dos_exec(const char* program, const void* parameterBlock);
+
+namespace platform {
+
+namespace {
+
+// Carry set: AX holds the DOS error code.
+inline DosError Result(bool carry, uint16_t ax) { return carry ? ax : kDosOk; }
+
+// EXEC's parameter block (AX=4B00h, ES:BX).
+struct [[gnu::packed]] ExecBlock {
+  uint16_t environment;  // 0: a copy of the parent's environment
+  uint16_t tailOffset;
+  uint16_t tailSegment;
+  uint16_t fcb1Offset;
+  uint16_t fcb1Segment;
+  uint16_t fcb2Offset;
+  uint16_t fcb2Segment;
+};
+static_assert(sizeof(ExecBlock) == 14);
+
+// An unopened FCB with a blank name, for the child's PSP:5Ch and 6Ch.
+constexpr uint8_t kBlankFcb[16] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0};
+
+inline uint16_t Offset(const void* pointer) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+bool breakHandlersInstalled;
+uint32_t savedBreakVector;     // int 1Bh as Install found it
+uint32_t savedControlCVector;  // int 23h as Install found it
+
+}  // namespace
+
+DosError DosOpenRead(const char* path, uint16_t& handle) {
+  uint16_t ax = 0x3D00;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(path) : "memory");
+  if (!carry) handle = ax;
+  return Result(carry, ax);
+}
+
+DosError DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) {
+  uint16_t ax = 0x3F00;
+  bool carry;
+  asm volatile("int $0x21"
+               : "+a"(ax), "=@ccc"(carry)
+               : "b"(handle), "c"(count), "d"(buffer)
+               : "memory");
+  read = carry ? 0 : ax;
+  return Result(carry, ax);
+}
+
+DosError DosClose(uint16_t handle) {
+  uint16_t ax = 0x3E00;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "memory");
+  return Result(carry, ax);
+}
+
+DosError DosExec(const char* program, const uint8_t* tail) {
+  const uint16_t segment = CodeSegment();
+  const ExecBlock block = {0, Offset(tail), segment, Offset(kBlankFcb), segment,
+                           Offset(kBlankFcb), segment};
+  return viren_dos_exec(program, &block);
+}
+
+uint16_t DosChildReturnCode() {
+  uint16_t ax = 0x4D00;
+  asm volatile("int $0x21" : "+a"(ax) : : "memory");
+  return ax;
+}
+
+void DosTerminate(uint8_t code) {
+  asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)) : "memory");
+  __builtin_unreachable();
+}
+
+const uint8_t* DosCommandTail() { return __psp_command_tail; }
+
+DosError DosResizeOwnBlock(uint16_t paragraphs) {
+  uint16_t ax = 0x4A00;
+  bool carry;
+  // ES is the PSP segment already (tiny model).
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry), "+b"(paragraphs) : : "memory");
+  return Result(carry, ax);
+}
+
+uint16_t ResidentParagraphs() { return Offset(__resident_paragraphs); }
+
+uint32_t DosGetVector(uint8_t number) {
+  uint16_t segment = static_cast<uint16_t>(0x3500 | number);
+  uint16_t offset;
+  asm volatile(
+      "pushw %%es\n\t"
+      "int $0x21\n\t"
+      "movw %%es, %%ax\n\t"
+      "popw %%es"
+      : "+a"(segment), "=b"(offset)
+      :
+      : "memory");
+  return (static_cast<uint32_t>(segment) << 16) | offset;
+}
+
+void DosSetVector(uint8_t number, uint32_t vector) {
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %%cx, %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      :
+      : "a"(static_cast<uint16_t>(0x2500 | number)), "d"(static_cast<uint16_t>(vector)),
+        "c"(static_cast<uint16_t>(vector >> 16))
+      : "memory");
+}
+
+void InstallBreakHandlers() {
+  if (breakHandlersInstalled) return;
+  const uint32_t handler = (static_cast<uint32_t>(CodeSegment()) << 16) | Offset(viren_break_handler);
+  savedBreakVector = DosGetVector(0x1B);
+  savedControlCVector = DosGetVector(0x23);
+  viren_break_flag = 0;
+  DosSetVector(0x1B, handler);
+  DosSetVector(0x23, handler);
+  breakHandlersInstalled = true;
+}
+
+void RemoveBreakHandlers() {
+  if (!breakHandlersInstalled) return;
+  DosSetVector(0x1B, savedBreakVector);
+  DosSetVector(0x23, savedControlCVector);
+  breakHandlersInstalled = false;
+}
+
+bool TakeBreakRequest() {
+  DisableInterrupts();
+  const bool requested = viren_break_flag != 0;
+  viren_break_flag = 0;
+  EnableInterrupts();
+  return requested;
+}
+
+}  // namespace platform

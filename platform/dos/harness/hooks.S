@@ -1,0 +1,120 @@
+/* Interrupt hooks of the DOS test harness: int 10h, 16h and 1Ah into C++.
+ *
+ * A hook runs on the stack and DS of whatever code raised the interrupt (usually
+ * the child the harness runs). The entry saves every register on that stack, copies
+ * the 48-byte frame (GS FS ES DS, PUSHAD, vector, IP CS FLAGS) onto the harness's own
+ * hook stack, switches to CS = DS = ES = SS with ESP's high half zero and calls
+ *     uint32_t viren_hook_dispatch(HookFrame* frame)     (cdecl)
+ * which may change any saved register and FLAGS. It returns 0 to return to the
+ * caller with the changed frame, or a far address (segment:offset) to pass the
+ * interrupt on to with the changed registers. A hook raised while one is running
+ * (a handler calling the BIOS) stays on the hook stack below the running one.
+ * Interrupts stay disabled inside a hook, as INT left them.
+ */
+    .code16
+    .set FRAME_BYTES, 48
+    .set FRAME_WORDS, 24
+    .set CALLER_ESP, 48
+    .set CALLER_SS, 52
+    .set SLOT_BYTES, 56
+
+    .macro HOOK vector
+    .section .text.viren_hook_\vector, "ax", @progbits
+    .globl viren_hook_\vector
+viren_hook_\vector:
+    pushw $0x\vector
+    jmp viren_hook_common
+    .endm
+
+    HOOK 10
+    HOOK 16
+    HOOK 1a
+
+    .section .text.viren_hook_common, "ax", @progbits
+viren_hook_common:
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    cld
+    movl %esp, %ebx             /* caller's ESP, high half and all */
+    movw %ss, %ax
+    movw %ax, %ds
+    movzwl %sp, %esi            /* DS:SI = frame on the caller's stack */
+    movw %cs, %ax
+    movw %ax, %es
+    cmpw $0, %cs:viren_hook_depth
+    jne 1f
+    movl $viren_hook_stack_top, %edi
+    jmp 2f
+1:  movzwl %sp, %edi            /* nested: already on the hook stack */
+2:  subl $SLOT_BYTES, %edi
+    movl %edi, %ebp
+    movw $FRAME_WORDS, %cx
+    rep movsw
+    movl %ebx, %es:CALLER_ESP(%ebp)
+    movw %ds, %es:CALLER_SS(%ebp)
+    movw %cs, %ax
+    movw %ax, %ss               /* no interrupt between these two */
+    movl %ebp, %esp
+    movw %ax, %ds
+    incw viren_hook_depth
+    pushl %ebp
+    calll viren_hook_dispatch
+    addl $4, %esp
+    cli
+    movl %eax, viren_hook_chain
+    decw viren_hook_depth
+    /* Frame back onto the caller's stack, then the caller's stack back. */
+    movl %esp, %esi
+    movw CALLER_SS(%esp), %es
+    movw CALLER_ESP(%esp), %di
+    movw $FRAME_WORDS, %cx
+    rep movsw
+    lssl CALLER_ESP(%esp), %esp
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
+    addw $2, %sp                /* the vector number */
+    cmpl $0, %cs:viren_hook_chain
+    je 3f
+    ljmpw *%cs:viren_hook_chain
+3:  iret
+
+    .section .bss.viren_hook_state, "aw", @nobits
+    .balign 4
+    .globl viren_hook_depth
+viren_hook_depth:
+    .word 0
+    .word 0
+viren_hook_chain:
+    .long 0
+    .balign 16
+viren_hook_stack:
+    .space 4096
+    .globl viren_hook_stack_top
+viren_hook_stack_top:
+
+/* void viren_invoke_int1b(void): raises int 1Bh as the keyboard BIOS does on Ctrl-Break. */
+    .section .text.viren_invoke_int1b, "ax", @progbits
+    .globl viren_invoke_int1b
+viren_invoke_int1b:
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    int $0x1b
+    movzwl %sp, %esp
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
+    cld
+    retl
+
+    .section .note.GNU-stack, "", @progbits

@@ -1,0 +1,163 @@
+// The C++ side of the harness's interrupt hooks, and its DOS memory and file calls.
+#include "platform/dos/harness/hooks.h"
+
+extern "C" char viren_hook_10[];
+extern "C" char viren_hook_16[];
+extern "C" char viren_hook_1a[];
+extern "C" volatile uint16_t viren_hook_depth;
+
+namespace platform::harness {
+
+namespace {
+
+struct Hook {
+  uint8_t vector;
+  char* entry;
+  HookHandler handler;
+  uint32_t original;
+  bool installed;
+};
+
+Hook hooks[] = {{0x10, viren_hook_10, nullptr, 0, false},
+                {0x16, viren_hook_16, nullptr, 0, false},
+                {0x1A, viren_hook_1a, nullptr, 0, false}};
+constexpr int kHookCount = sizeof(hooks) / sizeof(hooks[0]);
+
+Hook* Find(uint8_t vector) {
+  for (Hook& hook : hooks) {
+    if (hook.vector == vector) return &hook;
+  }
+  return nullptr;
+}
+
+inline uint16_t Offset(const void* pointer) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+}  // namespace
+
+}  // namespace platform::harness
+
+// Called by hooks.S on the hook stack.
+extern "C" uint32_t viren_hook_dispatch(platform::harness::HookFrame* frame) {
+  using namespace platform::harness;
+  Hook* hook = Find(static_cast<uint8_t>(frame->vector));
+  if (hook == nullptr) return 0;  // cannot happen: only installed entries lead here
+  if (hook->handler != nullptr && hook->handler(*frame)) return 0;
+  return hook->original;
+}
+
+namespace platform::harness {
+
+bool InstallHook(uint8_t vector, HookHandler handler) {
+  Hook* hook = Find(vector);
+  if (hook == nullptr || hook->installed) return false;
+  hook->handler = handler;
+  hook->original = DosGetVector(vector);
+  hook->installed = true;
+  DosSetVector(vector, (static_cast<uint32_t>(CodeSegment()) << 16) | Offset(hook->entry));
+  return true;
+}
+
+void RemoveHooks() {
+  for (int i = kHookCount - 1; i >= 0; --i) {
+    Hook& hook = hooks[i];
+    if (!hook.installed) continue;
+    DosSetVector(hook.vector, hook.original);
+    hook.installed = false;
+  }
+}
+
+uint32_t OriginalVector(uint8_t vector) {
+  const Hook* hook = Find(vector);
+  return hook != nullptr && hook->installed ? hook->original : 0;
+}
+
+void ResetHookState() { viren_hook_depth = 0; }
+
+extern "C" void viren_invoke_int1b();
+void InvokeCtrlBreak() { viren_invoke_int1b(); }
+
+DosError DosAllocate(uint16_t paragraphs, uint16_t& segment) {
+  uint16_t ax = 0x4800;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry), "+b"(paragraphs) : : "memory");
+  if (carry) return ax;
+  segment = ax;
+  return kDosOk;
+}
+
+DosError DosFree(uint16_t segment) {
+  uint16_t ax = 0x4900;
+  bool carry;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %%dx, %%es\n\t"
+      "int $0x21\n\t"
+      "popw %%es"
+      : "+a"(ax), "=@ccc"(carry)
+      : "d"(segment)
+      : "memory");
+  return carry ? ax : kDosOk;
+}
+
+uint16_t DosLargestFreeBlock() {
+  uint16_t ax = 0x4800;
+  uint16_t bx = 0xFFFF;
+  asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "memory", "cc");
+  return bx;  // the request always fails; BX is the largest block
+}
+
+void FarWrite(uint16_t segment, uint16_t offset, const void* source, uint16_t count) {
+  uint32_t n = count;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %%ax, %%es\n\t"
+      "rep movsb\n\t"
+      "popw %%es"
+      : "+D"(offset), "+S"(source), "+c"(n)
+      : "a"(segment)
+      : "memory");
+}
+
+void FarRead(uint16_t segment, uint16_t offset, void* destination, uint16_t count) {
+  uint32_t n = count;
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %%ax, %%ds\n\t"
+      "rep movsb\n\t"
+      "popw %%ds"
+      : "+D"(destination), "+S"(offset), "+c"(n)
+      : "a"(segment)
+      : "memory");
+}
+
+DosError DosCreate(const char* path, uint16_t& handle) {
+  uint16_t ax = 0x3C00;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(uint16_t{0}), "d"(path) : "memory");
+  if (!carry) handle = ax;
+  return carry ? ax : kDosOk;
+}
+
+DosError DosWrite(uint16_t handle, const void* buffer, uint16_t count) {
+  return DosWriteFar(handle, CodeSegment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(buffer)),
+                     count);
+}
+
+DosError DosWriteFar(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
+  uint16_t ax = 0x4000;
+  bool carry;
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %%si, %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      : "+a"(ax), "=@ccc"(carry)
+      : "b"(handle), "c"(count), "d"(offset), "S"(segment)
+      : "memory");
+  if (carry) return ax;
+  return ax == count ? kDosOk : 0x1D;  // a short write: the disk is full ("write fault")
+}
+
+}  // namespace platform::harness
