@@ -1,0 +1,107 @@
+// Controller identification tests: a scripted machine and database, end to end
+// through the scan, the keys and the lookups.
+#include "start/pci/identify.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "start/pci/pci_scan.h"
+#include "tests/unit/start/pci/scripted_pci.h"
+
+namespace {
+
+const std::string kVendor = "Kestrelwyck Inc";
+const std::string kDevice = "MORAY Pentium PCI Chipset (KWX)";
+// "Устройство не найдено [ " and " ]", "Коммуникационный контроллер не обнаружен" in CP866.
+const std::string kNotFoundFirst = "\x93\xe1\xe2\xe0\xae\xa9\xe1\xe2\xa2\xae \xad\xa5 \xad\xa0\xa9\xa4\xa5\xad\xae [ ";
+const std::string kCommunication =
+    "\x8a\xae\xac\xac\xe3\xad\xa8\xaa\xa0\xe6\xa8\xae\xad\xad\xeb\xa9 "
+    "\xaa\xae\xad\xe2\xe0\xae\xab\xab\xa5\xe0 \xad\xa5 \xae\xa1\xad\xa0\xe0\xe3\xa6\xa5\xad";
+
+std::string Record(const char* kind, const std::string& key, const std::string& name) {
+  return std::string(kind) + "\r\n" + key + "\r\n" + name + "\r\n";
+}
+std::string Vendor(const std::string& key, const std::string& name) { return Record("!w", key, name); }
+std::string Device(const std::string& key, const std::string& name) { return Record("!e", key, name); }
+
+std::string Std(StringView s) { return std::string(reinterpret_cast<const char*>(s.Chars()), s.Length()); }
+
+scripted::PciMachine DisplayMachine(uint32_t classCode, uint16_t vendor, uint16_t device) {
+  scripted::PciMachine m;
+  scripted::PciDevice d;
+  d.bus = 0;
+  d.devFn = 0x10;
+  d.classCode = classCode;
+  d.vendorId = vendor;
+  d.deviceId = device;
+  m.devices.push_back(d);
+  return m;
+}
+
+struct Case {
+  const char* name;
+  scripted::PciMachine machine;
+  const char* file;  // nullptr: no DATA\PCI.DAT
+  std::string database;
+  bool present;
+  std::string vendorName;
+  std::string deviceName;
+};
+
+TEST(IdentifyController, NamesTheDisplayDeviceAndComparesExactly) {
+  const std::string shipped = Vendor("1002", "ATI Technologies Inc") + Device("4D52", "Theater 550 PRO") +
+                              Vendor("4B57", kVendor) + Device("4D52", kDevice);
+  scripted::PciMachine noBios;
+  noBios.bios = false;
+  const Case cases[] = {
+      {"controller present", DisplayMachine(0x030000, 0x4B57, 0x4D52), "DATA\\PCI.DAT", shipped, true, kVendor,
+       kDevice},
+      {"controller as a 3D controller", DisplayMachine(0x030200, 0x4B57, 0x4D52), "DATA\\PCI.DAT", shipped, true,
+       kVendor, kDevice},
+      {"device name with a trailing blank", DisplayMachine(0x030000, 0x4B57, 0x4D52), "DATA\\PCI.DAT",
+       Vendor("4B57", kVendor) + Device("4D52", kDevice + " "), false, kVendor, kDevice + " "},
+      {"vendor name in other case", DisplayMachine(0x030000, 0x4B57, 0x4D52), "DATA\\PCI.DAT",
+       Vendor("4B57", "KESTRELWYCK INC") + Device("4D52", kDevice), false, "KESTRELWYCK INC", kDevice},
+      {"other display controller (step 5)", DisplayMachine(0x038000, 0x4B57, 0x4D52), "DATA\\PCI.DAT", shipped,
+       false, kCommunication, kCommunication},
+      {"unknown vendor", DisplayMachine(0x030000, 0x5333, 0x8811), "DATA\\PCI.DAT", shipped, false,
+       kNotFoundFirst + "5333 ]", ""},
+      {"vendor known, device not listed", DisplayMachine(0x030000, 0x1002, 0x4B57), "DATA\\PCI.DAT", shipped,
+       false, "ATI Technologies Inc", ""},
+      {"controller's device only under a later vendor", DisplayMachine(0x030000, 0x4B57, 0x4D52),
+       "DATA\\PCI.DAT", Vendor("4B57", kVendor) + Vendor("1002", "ATI") + Device("4D52", kDevice), false, kVendor,
+       ""},
+      {"no PCI.DAT", DisplayMachine(0x030000, 0x4B57, 0x4D52), nullptr, "", false, kNotFoundFirst + "4B57 ]", ""},
+      {"no PCI BIOS", noBios, "DATA\\PCI.DAT", shipped, false, kNotFoundFirst + "0000 ]", ""},
+      {"no display device", DisplayMachine(0x020000, 0x4B57, 0x4D52), "DATA\\PCI.DAT", shipped, false,
+       kNotFoundFirst + "0000 ]", ""},
+      {"keys of three digits padded", DisplayMachine(0x030000, 0x000F, 0x00FF), "DATA\\PCI.DAT",
+       Vendor("000F", "Fifteen") + Device("00FF", "Two fifty-five"), false, "Fifteen", "Two fifty-five"},
+      {"key 0FFF", DisplayMachine(0x030000, 0x0FFF, 0x0001), "DATA\\PCI.DAT", shipped, false,
+       kNotFoundFirst + "0FFF ]", ""},
+  };
+  for (const Case& c : cases) {
+    scripted::Reset();
+    scripted::SetPciMachine(c.machine);
+    if (c.file) scripted::SetFile(c.file, c.database);
+    PciScanRecord = PciScan{};
+    VendorName.Clear();
+    DeviceName.Clear();
+    EXPECT_EQ(IdentifyController(), c.present) << c.name;
+    EXPECT_EQ(Std(VendorName), c.vendorName) << c.name;
+    EXPECT_EQ(Std(DeviceName), c.deviceName) << c.name;
+    EXPECT_EQ(scripted::OpenFiles(), 0) << c.name;
+  }
+}
+
+TEST(IdentifyController, VendorNotFoundTextIsThirtyCharacters) {
+  scripted::Reset();
+  scripted::SetPciMachine(DisplayMachine(0x030000, 0xABCD, 0x0001));
+  PciScanRecord = PciScan{};
+  EXPECT_FALSE(IdentifyController());
+  EXPECT_EQ(VendorName.Length(), 30);
+  EXPECT_EQ(Std(VendorName).substr(24), "ABCD ]");
+}
+
+}  // namespace
