@@ -12,7 +12,8 @@ namespace platform {
 
 // One register block for every BIOS service. The PCI BIOS needs 32-bit registers,
 // so all six are 32 bits wide; callers set AX afresh before each call because
-// BIOSes return their status in AH. `carry` is the carry flag after the call.
+// BIOSes return their status in AH. `carry` is the carry flag after the call, `zero`
+// the zero flag (int 16h AH=01h/11h: set when no key waits).
 struct Registers {
   uint32_t eax;
   uint32_t ebx;
@@ -21,6 +22,7 @@ struct Registers {
   uint32_t esi;
   uint32_t edi;
   uint8_t carry;
+  uint8_t zero;
 };
 
 // Software interrupt 10h (video), 16h (keyboard) or 1Ah (PCI BIOS) with `regs` in

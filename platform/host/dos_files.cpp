@@ -1,0 +1,133 @@
+// DOS file handles of the virtual PC: real files of the current directory, opened
+// read-only under DOS's path rules, with read faults injected for tests.
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/host/dos_path.h"
+#include "platform/host/machine.h"
+#include "platform/host/virtual_pc.h"
+#include "platform/platform.h"
+
+namespace vpc {
+namespace {
+
+constexpr uint16_t kTooManyOpenFiles = 4;
+constexpr uint16_t kInvalidHandle = 6;
+constexpr uint16_t kReadFault = 30;
+
+// Handles 0 to 4 are DOS's standard devices; 15 files fit beside them.
+constexpr int kFirstHandle = 5;
+constexpr int kMaxOpenFiles = 15;
+
+struct OpenFile {
+  int fd = -1;
+  uint32_t position = 0;
+  int fault = -1;  // index into the PC's read faults
+};
+
+OpenFile files[kMaxOpenFiles];
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+int FaultFor(const std::string& hostPath) {
+  std::string real = RealPath(hostPath);
+  const PcState& pc = Pc();
+  for (int i = 0; i < kMaxReadFaults; ++i) {
+    if (pc.readFaults[i].hostPath[0] && real == pc.readFaults[i].hostPath) return i;
+  }
+  return -1;
+}
+
+OpenFile* FileOf(uint16_t handle) {
+  if (handle < kFirstHandle || handle >= kFirstHandle + kMaxOpenFiles) return nullptr;
+  OpenFile& file = files[handle - kFirstHandle];
+  return file.fd >= 0 ? &file : nullptr;
+}
+
+}  // namespace
+
+void CloseAllFiles() {
+  for (OpenFile& file : files) {
+    if (file.fd >= 0) close(file.fd);
+    file = OpenFile{};
+  }
+}
+
+void InjectReadFault(const char* dosPath, uint32_t afterBytes, uint16_t error) {
+  DosPathResult resolved = ResolveDosPath(".", dosPath);
+  std::string real = resolved.error ? std::string() : RealPath(resolved.hostPath);
+  if (real.empty() || real.size() >= static_cast<size_t>(kPathBytes)) return;
+  PcState& pc = Pc();
+  for (ReadFault& fault : pc.readFaults) {
+    if (!fault.hostPath[0] || real == fault.hostPath) {
+      snprintf(fault.hostPath, sizeof fault.hostPath, "%s", real.c_str());
+      fault.afterBytes = afterBytes;
+      fault.error = error ? error : kReadFault;
+      return;
+    }
+  }
+}
+
+}  // namespace vpc
+
+namespace platform {
+
+DosError DosOpenRead(const char* path, uint16_t& handle) {
+  vpc::DosPathResult resolved = vpc::ResolveDosPath(".", path);
+  if (resolved.error) return resolved.error;
+  for (int i = 0; i < vpc::kMaxOpenFiles; ++i) {
+    vpc::OpenFile& file = vpc::files[i];
+    if (file.fd >= 0) continue;
+    int fd = open(resolved.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 5;
+    file.fd = fd;
+    file.position = 0;
+    file.fault = vpc::FaultFor(resolved.hostPath);
+    handle = static_cast<uint16_t>(vpc::kFirstHandle + i);
+    return kDosOk;
+  }
+  return vpc::kTooManyOpenFiles;
+}
+
+DosError DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) {
+  read = 0;
+  vpc::OpenFile* file = vpc::FileOf(handle);
+  if (!file) return vpc::kInvalidHandle;
+  uint8_t* to = static_cast<uint8_t*>(buffer);
+  uint16_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(file->fd, to + done, count - done);
+    if (n < 0) return vpc::kReadFault;
+    if (n == 0) break;
+    done = static_cast<uint16_t>(done + n);
+  }
+  if (file->fault >= 0) {
+    const vpc::ReadFault& fault = vpc::Pc().readFaults[file->fault];
+    if (file->position + done > fault.afterBytes) {
+      // The read fails as a whole; the file position stays where it was.
+      lseek(file->fd, file->position, SEEK_SET);
+      return fault.error;
+    }
+  }
+  file->position += done;
+  read = done;
+  return kDosOk;
+}
+
+DosError DosClose(uint16_t handle) {
+  vpc::OpenFile* file = vpc::FileOf(handle);
+  if (!file) return vpc::kInvalidHandle;
+  close(file->fd);
+  *file = vpc::OpenFile{};
+  return kDosOk;
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// What one process of the virtual PC keeps for itself: the program that runs in it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host/pc_state.h"
+
+namespace vpc {
+
+// Input clocks since the PC was switched on.
+int64_t NowClocks();
+
+// The running program's command tail (length byte, text, 0Dh), taken from the PC
+// when the process attached.
+uint8_t* ProgramTail();
+// The segment the running program is loaded at; its handlers point into it.
+uint16_t ProgramSegment();
+// Process-local state back to the start (unit tests' Reset, a new program).
+void ResetProgram();
+// Closes the program's files; before it ends.
+void CloseAllFiles();
+
+// Called at every key wait: trace, screen dump, the page kept for screenshots.
+void RecordKeyWait();
+
+// Moves a private PC into a shared mapping so that a child can attach to it.
+bool EnsureShared();
+// The file descriptor of the shared mapping, -1 when the PC is private.
+int SharedFd();
+
+// The environment variable through which a child finds the shared PC.
+constexpr const char* kSharedPcVariable = "VIREN_VPC_FD";
+
+}  // namespace vpc

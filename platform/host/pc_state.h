@@ -1,0 +1,127 @@
+// The state of one virtual PC: everything the programs on it share, in one flat block.
+//
+// The block lives either in a shared mapping made by viren-pc (the launcher and its
+// children attach to it) or in a private static copy. It holds no pointers, so every
+// process sees the same contents at its own address.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vpc {
+
+constexpr uint32_t kStateMagic = 0x56504331;  // "VPC1"
+constexpr int kKeyRingSize = 4096;             // a power of two
+constexpr int kMaxPciDevices = 64;
+constexpr int kMaxReadFaults = 8;
+constexpr int kPathBytes = 256;
+constexpr int kTextPageBytes = 4000;
+
+// A key-ring entry that stands for Ctrl-Break: it runs the break handling when the
+// program takes it and is then returned as key 0000h.
+constexpr uint16_t kCtrlBreakEntry = 0xFFFF;
+
+struct PciDeviceState {
+  uint8_t bus;
+  uint8_t devfn;  // device << 3 | function
+  uint8_t config[256];
+  uint8_t failingOffsets[32];  // bit set: a read that covers this offset fails
+};
+
+struct ReadFault {
+  char hostPath[kPathBytes];  // resolved host path of the file, "" when unused
+  uint32_t afterBytes;
+  uint16_t error;
+};
+
+// 8254 channel 0 and 8259 master, in input clocks since the PC started.
+struct TimerChip {
+  uint8_t mode;            // 0 to 5
+  uint8_t access;          // 1 low byte, 2 high byte, 3 low then high
+  uint32_t reload;         // 1 to 65536
+  uint8_t pendingLow;      // reload low byte written, high byte awaited
+  uint8_t writeHigh;       // next data write is the high byte
+  uint8_t readHigh;        // next data read is the high byte
+  uint8_t latched;         // count latched until both bytes are read
+  uint16_t latchedCount;
+  uint8_t statusLatched;   // read-back status waiting on port 40h
+  uint8_t latchedStatus;
+  int64_t loadClock;       // input clock at which the counter was last loaded
+  uint64_t periodsBefore;  // complete periods counted before that load
+  uint64_t periodsTaken;   // periods whose interrupt has been taken
+  uint32_t ticks;          // BIOS tick count at 0040:006Ch
+  uint8_t interruptsOn;    // the CPU's interrupt flag
+  uint8_t mask;            // 8259 interrupt mask register
+  uint8_t readIsr;         // port 20h reads the ISR instead of the IRR
+};
+
+struct PcState {
+  uint32_t magic;
+  uint32_t size;
+  int64_t epochNanoseconds;  // monotonic clock at power-on
+  uint32_t generation;       // bumped on every visible change (page, cursor, border)
+
+  // Video.
+  uint8_t page[kTextPageBytes];
+  uint8_t lastWaitPage[kTextPageBytes];  // the page at the last key wait
+  uint8_t lastWaitValid;
+  uint8_t videoMode;
+  uint8_t border;
+  uint8_t cursorColumn;
+  uint8_t cursorRow;
+  uint16_t cursorShape;
+
+  // Keyboard.
+  uint16_t keyRing[kKeyRingSize];
+  uint32_t keyHead;  // next key to take
+  uint32_t keyTail;  // next free slot
+  uint8_t interactive;     // an empty ring waits for the terminal instead of ending
+  uint8_t keysExhausted;   // a key wait found no key left in a script
+  uint8_t breakFlag;       // raised by the program's int 1Bh handler
+  uint8_t typematicSet;
+  uint8_t typematicDelay;
+  uint8_t typematicRate;
+  uint8_t keyClick;
+  uint32_t keyWaits;
+  int32_t controllerPid;   // viren-pc, when it feeds keys from a terminal
+  uint8_t screenDump;      // print the page at each key wait to standard output
+
+  // PCI BIOS.
+  uint8_t pciBios;         // 0: none
+  uint32_t pciSignature;
+  uint8_t pciVersionMajor;
+  uint8_t pciVersionMinor;
+  uint8_t pciLastBus;
+  int32_t pciDeviceCount;
+  PciDeviceState pciDevices[kMaxPciDevices];
+
+  // Timer and interrupt controller.
+  TimerChip timer;
+
+  // Interrupt vectors, segment:offset.
+  uint32_t vectors[256];
+
+  // DOS.
+  uint8_t pendingTail[128];  // the tail the next program receives: length byte, text, 0Dh
+  uint8_t pendingTailSet;
+  uint8_t depth;             // 0: the program viren-pc started
+  uint16_t lastReturnCode;
+  ReadFault readFaults[kMaxReadFaults];
+  char tracePath[kPathBytes];
+};
+
+// The PC this process runs on: the shared one when viren-pc made one, else a private
+// one, set up on first use.
+PcState& Pc();
+
+// Attaches to the shared PC named by the process environment, if any. Returns false
+// when there is none (the private PC is used then).
+bool AttachShared();
+
+// Puts `pc` into its power-on state.
+void PowerOn(PcState& pc);
+
+// A visible change for the terminal view.
+inline void Touch(PcState& pc) { __atomic_add_fetch(&pc.generation, 1, __ATOMIC_RELEASE); }
+
+}  // namespace vpc

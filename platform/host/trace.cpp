@@ -1,0 +1,113 @@
+// Trace lines, buffered per process and appended to the PC's trace file.
+#include "platform/host/trace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/host/pc_state.h"
+
+namespace vpc {
+namespace {
+
+std::string buffer;
+std::string programName = "program";
+int traceFd = -1;
+std::string openedPath;
+
+constexpr size_t kFlushAt = 1 << 16;
+
+}  // namespace
+
+bool Tracing() { return Pc().tracePath[0] != 0; }
+
+std::string JsonBytes(const uint8_t* bytes, size_t count) {
+  std::string out = "\"";
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t c = bytes[i];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char code[8];
+      snprintf(code, sizeof code, "\\u%04x", c);
+      out += code;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+TraceEvent::TraceEvent(const char* event) : active_(Tracing()) {
+  if (!active_) return;
+  line_ = "{\"ev\":\"";
+  line_ += event;
+  line_ += "\",\"prog\":";
+  line_ += JsonBytes(reinterpret_cast<const uint8_t*>(programName.data()), programName.size());
+  line_ += ",\"depth\":" + std::to_string(Pc().depth);
+}
+
+TraceEvent& TraceEvent::Num(const char* key, int64_t value) {
+  if (active_) line_ += std::string(",\"") + key + "\":" + std::to_string(value);
+  return *this;
+}
+
+TraceEvent& TraceEvent::Str(const char* key, const std::string& value) {
+  return Bytes(key, reinterpret_cast<const uint8_t*>(value.data()), value.size());
+}
+
+TraceEvent& TraceEvent::Bytes(const char* key, const uint8_t* bytes, size_t count) {
+  if (active_) line_ += std::string(",\"") + key + "\":" + JsonBytes(bytes, count);
+  return *this;
+}
+
+TraceEvent& TraceEvent::Hex(const char* key, const uint8_t* bytes, size_t count) {
+  if (!active_) return *this;
+  static const char digits[] = "0123456789abcdef";
+  line_ += std::string(",\"") + key + "\":\"";
+  for (size_t i = 0; i < count; ++i) {
+    line_ += digits[bytes[i] >> 4];
+    line_ += digits[bytes[i] & 15];
+  }
+  line_ += '"';
+  return *this;
+}
+
+TraceEvent& TraceEvent::Raw(const char* key, const std::string& json) {
+  if (active_) line_ += std::string(",\"") + key + "\":" + json;
+  return *this;
+}
+
+void TraceEvent::End() {
+  if (!active_) return;
+  buffer += line_;
+  buffer += "}\n";
+  active_ = false;
+  if (buffer.size() >= kFlushAt) FlushTrace();
+}
+
+void FlushTrace() {
+  if (buffer.empty()) return;
+  const char* path = Pc().tracePath;
+  if (traceFd < 0 || openedPath != path) {
+    if (traceFd >= 0) close(traceFd);
+    traceFd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    openedPath = path;
+  }
+  if (traceFd >= 0) {
+    size_t done = 0;
+    while (done < buffer.size()) {
+      ssize_t n = write(traceFd, buffer.data() + done, buffer.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+  buffer.clear();
+}
+
+void SetTraceProgram(const std::string& name) { programName = name; }
+const std::string& TraceProgram() { return programName; }
+
+}  // namespace vpc
