@@ -89,9 +89,9 @@ TEST_F(MainSequence, GuardDecidesByTheTailAlone) {
     SCOPED_TRACE(c.name);
     vpc::Reset();
     SetBorder(4);
-    // Down then Enter picks 8 in the menu; the refusal takes any one key.
-    const uint16_t keys[] = {vpc::keys::kDown, vpc::keys::kEnter, vpc::keys::kEsc};
-    vpc::PushKeys(keys, 3);
+    // H H (code 72, as Up) then Enter picks 8 in the menu; the refusal takes any one key.
+    const uint16_t keys[] = {0x2348, 0x2348, vpc::keys::kEnter, vpc::keys::kEsc};
+    vpc::PushKeys(keys, 4);
 
     const uint8_t code = RunMainSequence(View(c.tail));
 
@@ -103,7 +103,7 @@ TEST_F(MainSequence, GuardDecidesByTheTailAlone) {
       EXPECT_EQ(AttributeAt(1, 1), 0x17);
     } else {
       EXPECT_EQ(code, 9);
-      EXPECT_EQ(vpc::PendingKeys(), 2) << "exactly one key";
+      EXPECT_EQ(vpc::PendingKeys(), 3) << "exactly one key";
       EXPECT_EQ(vpc::BorderColour(), 4) << "the refusal leaves the border alone";
       EXPECT_EQ(RowText(1, 1, 10), Cp866("Был произв"));
       EXPECT_EQ(AttributeAt(1, 1), 0x0F);
