@@ -1,0 +1,47 @@
+// MEMPROBE: writes the largest block DOS would give it, in bytes, to a file. Run as
+// VIRMAIN.DLL under the launcher it writes UNDERLAU.TXT; run from the DOS prompt,
+// ATPROMPT.TXT.
+#include "common/identity.h"
+#include "platform/dos/harness/hooks.h"
+#include "platform/platform.h"
+#include "runtime/program.h"
+
+namespace {
+
+// A tail that starts with the launch token comes from the launcher.
+bool StartedByLauncher() {
+  const uint8_t* tail = platform::DosCommandTail();
+  StringView token = SystemIdentityText(1);
+  if (tail[0] < token.Length()) return false;
+  for (uint8_t i = 1; i <= token.Length(); ++i) {
+    if (tail[i] != token.At(i)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ProgramStartup() {}
+
+void ProgramMain() {
+  // A .COM program owns all free memory at load: keep only what it needs, as the
+  // main application would, then ask for the rest.
+  platform::DosResizeOwnBlock(platform::ResidentParagraphs());
+  uint32_t bytes = static_cast<uint32_t>(platform::harness::DosLargestFreeBlock()) * 16;
+  char text[12];
+  int length = 0;
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + bytes % 10);
+    bytes /= 10;
+  } while (bytes != 0);
+  while (count > 0) text[length++] = digits[--count];
+  text[length++] = '\r';
+  text[length++] = '\n';
+
+  uint16_t handle = 0;
+  if (platform::harness::DosCreate(StartedByLauncher() ? "UNDERLAU.TXT" : "ATPROMPT.TXT", handle) != platform::kDosOk) Halt(1);
+  platform::harness::DosWrite(handle, text, static_cast<uint16_t>(length));
+  platform::DosClose(handle);
+}
