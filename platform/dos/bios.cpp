@@ -9,7 +9,7 @@ namespace platform {
 static_assert(offsetof(Registers, eax) == 0 && offsetof(Registers, ebx) == 4 &&
               offsetof(Registers, ecx) == 8 && offsetof(Registers, edx) == 12 &&
               offsetof(Registers, esi) == 16 && offsetof(Registers, edi) == 20 &&
-              offsetof(Registers, carry) == 24);
+              offsetof(Registers, carry) == 24 && offsetof(Registers, zero) == 25);
 static_assert(sizeof(Registers) == 28);
 
 extern "C" void viren_bios_int10(Registers* regs);

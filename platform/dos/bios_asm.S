@@ -2,7 +2,8 @@
  *
  * Contract with bios.cpp: void viren_bios_intNN(platform::Registers* regs), cdecl
  * (argument at 4(%esp) after a calll, return with retl). The block's layout is
- * eax, ebx, ecx, edx, esi, edi at offsets 0 to 20, then the carry byte at 24;
+ * eax, ebx, ecx, edx, esi, edi at offsets 0 to 20, then the carry byte at 24 and
+ * the zero-flag byte at 25;
  * bios.cpp static_asserts it. EBX, ESI, EDI, EBP, DS and ES are preserved for the
  * compiler; the direction flag is clear on return.
  */
@@ -35,9 +36,13 @@ viren_bios_int\vector:
     movl %edx, 12(%ebp)
     movl %esi, 16(%ebp)
     movl %edi, 20(%ebp)
-    popl %eax                   /* flags */
+    popl %eax                   /* flags: carry is bit 0, zero bit 6 */
+    movb %al, %ah
     andb $1, %al
     movb %al, 24(%ebp)
+    shrb $6, %ah
+    andb $1, %ah
+    movb %ah, 25(%ebp)
     popl %ebp
     popw %es
     popw %ds

@@ -101,6 +101,20 @@ DosError DosFree(uint16_t segment) {
   return carry ? ax : kDosOk;
 }
 
+DosError DosResizeBlock(uint16_t segment, uint16_t paragraphs) {
+  uint16_t ax = 0x4A00;
+  bool carry;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %%dx, %%es\n\t"
+      "int $0x21\n\t"
+      "popw %%es"
+      : "+a"(ax), "=@ccc"(carry), "+b"(paragraphs)
+      : "d"(segment)
+      : "memory");
+  return carry ? ax : kDosOk;
+}
+
 uint16_t DosLargestFreeBlock() {
   uint16_t ax = 0x4800;
   uint16_t bx = 0xFFFF;

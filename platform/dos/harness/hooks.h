@@ -42,6 +42,7 @@ void InvokeCtrlBreak();
 // DOS memory blocks (int 21h AH=48h/49h) and the largest free block in paragraphs.
 DosError DosAllocate(uint16_t paragraphs, uint16_t& segment);
 DosError DosFree(uint16_t segment);
+DosError DosResizeBlock(uint16_t segment, uint16_t paragraphs);
 uint16_t DosLargestFreeBlock();
 
 // Bytes between this program's segment and far memory.

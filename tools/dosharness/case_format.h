@@ -1,0 +1,56 @@
+// What the DOS test harness and its host-side runner agree on: file names, the case
+// file's statements, the PCI machine image and the log's lines.
+//
+// Case file (CASE.TXT in the current directory), one statement a line, numbers in
+// hexadecimal without prefix:
+//   target NAME.EXT          the program to run, in the current directory
+//   tail 05 20 41 42 43 0D   the exact command tail bytes (length byte first)
+//   key 1C0D                 a key as int 16h AH=00h returns it (scan << 8 | char)
+//   break                    Ctrl-Break: int 1Bh is raised, then key 0000h is served
+//   pci PCI.BIN              serve int 1Ah AH=B1h from this machine image; without
+//                            it the calls go on to the BIOS underneath
+//   screens 10               how many key-wait screens to keep (default 10h)
+//
+// Log (HARNESS.LOG), one record a line, numbers hexadecimal:
+//   wait N TIMER BORDER      key wait N (from 1): 8254 ch. 0 status, border colour
+//   screen N HEX...          the 4000-byte text page at wait N, 8000 hex digits
+//   key N KKKK | break N     what wait N was served
+//   exhausted N              the script was used up at wait N (served as Ctrl-Break)
+//   border CC                each border set through int 10h AX=1001h, in order
+//   forced                   the harness ended a child that kept waiting for keys
+//   exec-error EEEE          EXEC failed with this DOS error
+//   return RRRR              int 21h AH=4Dh after the child: type << 8 | exit code
+//   final-timer SS           8254 channel 0 status after the child ended
+//   final-screen HEX...      the text page after the child ended
+//   vector NN BEFORE AFTER   a vector that differs after the child (SSSSOOOO each)
+//   memory BEFORE AFTER      largest free block in paragraphs before EXEC and after
+//   dropped-screens N        key waits whose screens did not fit
+//   error TEXT               the harness could not do its job
+//   end                      the log is complete
+#pragma once
+
+#include <cstdint>
+
+namespace dosharness {
+
+constexpr const char kCaseFileName[] = "CASE.TXT";
+constexpr const char kLogFileName[] = "HARNESS.LOG";
+constexpr const char kHarnessFileName[] = "HARNESS.COM";
+
+constexpr int kMaxScriptEntries = 256;
+constexpr int kDefaultScreens = 16;
+constexpr int kMaxScreens = 32;
+
+// Key waits with the script used up before the harness ends the child itself.
+constexpr int kExhaustedWaitLimit = 8;
+
+// PCI machine image, little-endian:
+//   0 "PCIM"   4 BIOS present (0/1)   5 version major   6 version minor   7 last bus
+//   8 signature (dword)   12 device count (word)
+//   14 devices: bus, devfn, 256 configuration bytes, 32 bytes of failing-offset bits
+//      (bit n % 8 of byte n / 8 set: a read that covers offset n fails)
+constexpr uint16_t kPciHeaderBytes = 14;
+constexpr uint16_t kPciDeviceBytes = 2 + 256 + 32;
+constexpr uint16_t kPciMaxImageBytes = 0xFFF0;
+
+}  // namespace dosharness

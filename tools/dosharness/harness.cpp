@@ -1,0 +1,554 @@
+// The DOS test harness: runs one program under scripted keys, an emulated PCI BIOS
+// and watched video, timer and interrupt vectors, and logs what it saw.
+//
+// It reads CASE.TXT, hooks int 16h (scripted keys), int 1Ah (PCI BIOS from a machine
+// image) and int 10h (border colours), execs the target with the exact command tail,
+// and writes HARNESS.LOG after the child has ended (case_format.h has both formats).
+// Every vector it hooked is put back before it ends.
+#include <cstdint>
+
+#include "platform/dos/harness/hooks.h"
+#include "platform/platform.h"
+#include "runtime/program.h"
+#include "tools/dosharness/case_format.h"
+#include "tools/dosharness/pci_bios.h"
+
+namespace dosharness {
+
+namespace {
+
+using platform::harness::HookFrame;
+namespace hp = platform::harness;
+
+// ---- the case ----
+
+struct ScriptEntry {
+  uint16_t key;
+  bool isBreak;
+};
+
+char targetName[13];
+uint8_t commandTail[128];
+ScriptEntry script[kMaxScriptEntries];
+int scriptLength;
+int screenCapacity;
+char pciFileName[13];
+
+// ---- what the run saw ----
+
+enum class Served : uint8_t { kKey, kBreak, kExhausted };
+
+struct WaitRecord {
+  uint8_t timer;
+  uint8_t border;
+  uint16_t key;
+  Served served;
+};
+
+constexpr int kMaxWaits = kMaxScriptEntries + kExhaustedWaitLimit + 1;
+constexpr int kMaxBorders = 256;
+constexpr uint16_t kPeeksPerExhaustedWait = 10000;
+
+WaitRecord waits[kMaxWaits];
+int waitCount;
+int droppedScreens;
+uint8_t borders[kMaxBorders];
+int borderCount;
+int droppedBorders;
+int nextEntry;
+bool breakFired;  // the entry at nextEntry was a Ctrl-Break and int 1Bh has run
+int exhaustedCount;
+uint16_t emptyPeeks;
+bool forced;
+
+uint16_t screenSegment;  // far block of screenCapacity text pages
+uint16_t pciSegment;     // far block holding the machine image
+PciImage pciImage;
+bool pciServed;
+
+uint32_t vectorsBefore[256];
+uint32_t vectorsAfter[256];
+uint8_t page[platform::kTextPageBytes];
+
+// ---- small helpers ----
+
+uint8_t HexValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+  return 0xFF;
+}
+
+bool Same(const char* a, const char* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+void CopyPage() {
+  for (uint16_t i = 0; i < platform::kTextPageBytes; ++i) page[i] = platform::ReadTextPage(i);
+}
+
+uint8_t TimerStatus() {
+  platform::OutByte(0x43, 0xE2);  // read-back: latch the status of channel 0 only
+  platform::IoDelay();
+  return platform::InByte(0x40);
+}
+
+uint8_t BorderColour() {
+  platform::Registers regs{};
+  regs.eax = 0x1008;  // read overscan register into BH
+  platform::BiosCall(0x10, regs);
+  return static_cast<uint8_t>(regs.ebx >> 8);
+}
+
+// ---- the log ----
+
+class Log {
+ public:
+  bool Create() { return platform::harness::DosCreate(kLogFileName, handle_) == platform::kDosOk; }
+  void Text(const char* text) {
+    while (*text != 0) Char(*text++);
+  }
+  void Char(char c) {
+    if (used_ == sizeof buffer_) Flush();
+    buffer_[used_++] = c;
+  }
+  void Hex(uint32_t value, int digits) {
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) Char("0123456789ABCDEF"[(value >> shift) & 0xF]);
+  }
+  void Number(int value) {
+    char digits[8];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0 && n < 8);
+    while (n > 0) Char(digits[--n]);
+  }
+  void HexBytes(const uint8_t* bytes, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) Hex(bytes[i], 2);
+  }
+  void End() { Char('\r'), Char('\n'); }
+  void Close() {
+    Flush();
+    platform::DosClose(handle_);
+  }
+
+ private:
+  void Flush() {
+    platform::harness::DosWrite(handle_, buffer_, used_);
+    used_ = 0;
+  }
+  uint16_t handle_ = 0;
+  uint16_t used_ = 0;
+  char buffer_[512];
+};
+
+Log log;
+
+// ---- the case file ----
+
+char caseText[8192];
+
+// Splits the case file into lines and words in place; returns an error text or null.
+const char* ParseCase(uint16_t length) {
+  screenCapacity = kDefaultScreens;
+  uint16_t at = 0;
+  while (at < length) {
+    const char* words[130];
+    int wordCount = 0;
+    while (at < length && caseText[at] != '\r' && caseText[at] != '\n') {
+      while (at < length && (caseText[at] == ' ' || caseText[at] == '\t')) caseText[at++] = 0;
+      if (at >= length || caseText[at] == '\r' || caseText[at] == '\n') break;
+      if (caseText[at] == '#') {
+        while (at < length && caseText[at] != '\r' && caseText[at] != '\n') caseText[at++] = 0;
+        break;
+      }
+      if (wordCount == 130) return "too many words on a line";
+      words[wordCount++] = &caseText[at];
+      while (at < length && caseText[at] != ' ' && caseText[at] != '\t' && caseText[at] != '\r' &&
+             caseText[at] != '\n') {
+        ++at;
+      }
+    }
+    while (at < length && (caseText[at] == '\r' || caseText[at] == '\n')) caseText[at++] = 0;
+    if (wordCount == 0) continue;
+
+    // Numbers after the keyword, hexadecimal.
+    uint32_t numbers[129];
+    bool numeric = true;
+    for (int i = 1; i < wordCount; ++i) {
+      uint32_t value = 0;
+      const char* w = words[i];
+      int digits = 0;
+      for (; *w != 0; ++w, ++digits) {
+        const uint8_t v = HexValue(*w);
+        if (v == 0xFF || digits == 8) numeric = false;
+        value = value << 4 | (v & 0xF);
+      }
+      numbers[i - 1] = value;
+    }
+    const char* keyword = words[0];
+    auto name = [&](char* into) -> bool {
+      if (wordCount != 2) return false;
+      int n = 0;
+      for (const char* w = words[1]; *w != 0; ++w) {
+        if (n == 12) return false;
+        into[n++] = *w;
+      }
+      into[n] = 0;
+      return true;
+    };
+    if (Same(keyword, "target")) {
+      if (!name(targetName)) return "bad target";
+    } else if (Same(keyword, "pci")) {
+      if (!name(pciFileName)) return "bad pci";
+    } else if (Same(keyword, "tail")) {
+      if (!numeric || wordCount < 2 || wordCount - 1 > 128) return "bad tail";
+      for (int i = 0; i < wordCount - 1; ++i) {
+        if (numbers[i] > 0xFF) return "bad tail";
+        commandTail[i] = static_cast<uint8_t>(numbers[i]);
+      }
+    } else if (Same(keyword, "key")) {
+      if (!numeric || wordCount != 2 || numbers[0] > 0xFFFF) return "bad key";
+      if (scriptLength == kMaxScriptEntries) return "too many keys";
+      script[scriptLength++] = {static_cast<uint16_t>(numbers[0]), false};
+    } else if (Same(keyword, "break")) {
+      if (wordCount != 1) return "bad break";
+      if (scriptLength == kMaxScriptEntries) return "too many keys";
+      script[scriptLength++] = {0, true};
+    } else if (Same(keyword, "screens")) {
+      if (!numeric || wordCount != 2 || numbers[0] > static_cast<uint32_t>(kMaxScreens)) return "bad screens";
+      screenCapacity = static_cast<int>(numbers[0]);
+    } else {
+      return "unknown statement";
+    }
+  }
+  if (targetName[0] == 0) return "no target";
+  return nullptr;
+}
+
+const char* ReadCase() {
+  uint16_t handle;
+  if (platform::DosOpenRead(kCaseFileName, handle) != platform::kDosOk) return "no case file";
+  uint16_t length = 0;
+  const platform::DosError error = platform::DosRead(handle, caseText, sizeof caseText - 1, length);
+  platform::DosClose(handle);
+  if (error != platform::kDosOk) return "case file unreadable";
+  if (length == sizeof caseText - 1) return "case file too long";
+  return ParseCase(length);
+}
+
+// ---- the PCI machine image, in far memory ----
+
+void ReadFar(const PciImage& image, uint16_t offset, void* out, uint16_t count) {
+  if (offset >= image.size || count > image.size - offset) {
+    auto* bytes = static_cast<uint8_t*>(out);
+    for (uint16_t i = 0; i < count; ++i) bytes[i] = 0;
+    return;
+  }
+  platform::harness::FarRead(pciSegment, offset, out, count);
+}
+
+const char* LoadPciImage() {
+  uint16_t handle;
+  if (platform::DosOpenRead(pciFileName, handle) != platform::kDosOk) return "no pci image";
+  if (platform::harness::DosAllocate(kPciMaxImageBytes / 16, pciSegment) != platform::kDosOk) {
+    platform::DosClose(handle);
+    return "no memory for the pci image";
+  }
+  uint16_t size = 0;
+  const char* problem = nullptr;
+  for (;;) {
+    uint16_t got = 0;
+    if (platform::DosRead(handle, page, 512, got) != platform::kDosOk) {
+      problem = "pci image unreadable";
+      break;
+    }
+    if (got == 0) break;
+    if (got > kPciMaxImageBytes - size) {
+      problem = "pci image too large";
+      break;
+    }
+    platform::harness::FarWrite(pciSegment, size, page, got);
+    size = static_cast<uint16_t>(size + got);
+  }
+  platform::DosClose(handle);
+  if (problem != nullptr) return problem;
+  hp::DosResizeBlock(pciSegment, static_cast<uint16_t>((size + 15) / 16));
+  pciImage = {ReadFar, size, nullptr};
+  if (!PciImageValid(pciImage)) return "bad pci image";
+  pciServed = true;
+  return nullptr;
+}
+
+// ---- the hooks ----
+
+// Ctrl-Break as a BIOS does it when the key is struck: int 1Bh, then key 0000h.
+void FireBreakIfNext() {
+  if (nextEntry < scriptLength && script[nextEntry].isBreak && !breakFired) {
+    breakFired = true;
+    platform::harness::InvokeCtrlBreak();
+  }
+}
+
+void SetAx(HookFrame& frame, uint16_t ax) { frame.eax = (frame.eax & 0xFFFF0000u) | ax; }
+
+// The script is used up: serve Ctrl-Break so that the target ends; a target that
+// keeps waiting is ended by the harness.
+void ServeExhausted(HookFrame& frame) {
+  if (++exhaustedCount > kExhaustedWaitLimit) {
+    forced = true;
+    platform::DosTerminate(0xFF);  // ends the current process: the child
+  }
+  platform::harness::InvokeCtrlBreak();
+  SetAx(frame, 0x0000);
+}
+
+void ServeKeyWait(HookFrame& frame) {
+  if (waitCount < kMaxWaits) {
+    WaitRecord& record = waits[waitCount];
+    record.timer = TimerStatus();
+    record.border = BorderColour();
+    if (waitCount < screenCapacity) {
+      CopyPage();
+      platform::harness::FarWrite(screenSegment, static_cast<uint16_t>(waitCount * platform::kTextPageBytes),
+                                  page, platform::kTextPageBytes);
+    } else {
+      ++droppedScreens;
+    }
+  }
+  WaitRecord* record = waitCount < kMaxWaits ? &waits[waitCount] : nullptr;
+  ++waitCount;
+  emptyPeeks = 0;
+  FireBreakIfNext();
+  if (nextEntry < scriptLength) {
+    const ScriptEntry entry = script[nextEntry++];
+    breakFired = false;
+    if (record != nullptr) *record = {record->timer, record->border, entry.key, entry.isBreak ? Served::kBreak : Served::kKey};
+    SetAx(frame, entry.key);
+    return;
+  }
+  if (record != nullptr) record->served = Served::kExhausted;
+  ServeExhausted(frame);
+}
+
+void ServePeek(HookFrame& frame) {
+  FireBreakIfNext();
+  if (nextEntry < scriptLength) {
+    SetAx(frame, script[nextEntry].key);
+    frame.flags &= static_cast<uint16_t>(~platform::harness::kZeroFlag);
+    return;
+  }
+  frame.flags |= platform::harness::kZeroFlag;
+  // A target that only polls must end too.
+  if (++emptyPeeks == kPeeksPerExhaustedWait) {
+    emptyPeeks = 0;
+    uint16_t ax = static_cast<uint16_t>(frame.eax);
+    ServeExhausted(frame);
+    SetAx(frame, ax);
+  }
+}
+
+bool Keyboard(HookFrame& frame) {
+  switch (static_cast<uint8_t>(frame.eax >> 8)) {
+    case 0x00:
+    case 0x10: ServeKeyWait(frame); return true;
+    case 0x01:
+    case 0x11: ServePeek(frame); return true;
+    default: return false;
+  }
+}
+
+bool PciBios(HookFrame& frame) {
+  if (!pciServed || static_cast<uint8_t>(frame.eax >> 8) != 0xB1) return false;
+  platform::Registers regs = {frame.eax, frame.ebx, frame.ecx, frame.edx, frame.esi, frame.edi, 0, 0};
+  ServePciBios(pciImage, regs);
+  frame.eax = regs.eax;
+  frame.ebx = regs.ebx;
+  frame.ecx = regs.ecx;
+  frame.edx = regs.edx;
+  frame.esi = regs.esi;
+  frame.edi = regs.edi;
+  if (regs.carry) {
+    frame.flags |= platform::harness::kCarryFlag;
+  } else {
+    frame.flags &= static_cast<uint16_t>(~platform::harness::kCarryFlag);
+  }
+  return true;
+}
+
+bool Video(HookFrame& frame) {
+  if (static_cast<uint16_t>(frame.eax) == 0x1001) {
+    if (borderCount < kMaxBorders) {
+      borders[borderCount++] = static_cast<uint8_t>(frame.ebx >> 8);
+    } else {
+      ++droppedBorders;
+    }
+  }
+  return false;  // the BIOS sets it
+}
+
+// ---- the run ----
+
+void WriteScreen(const char* keyword, int number, const uint8_t* bytes) {
+  log.Text(keyword);
+  if (number > 0) {
+    log.Char(' ');
+    log.Number(number);
+  }
+  log.Char(' ');
+  log.HexBytes(bytes, platform::kTextPageBytes);
+  log.End();
+}
+
+void WriteWaits() {
+  const int recorded = waitCount < kMaxWaits ? waitCount : kMaxWaits;
+  for (int i = 0; i < recorded; ++i) {
+    const WaitRecord& record = waits[i];
+    log.Text("wait ");
+    log.Number(i + 1);
+    log.Char(' ');
+    log.Hex(record.timer, 2);
+    log.Char(' ');
+    log.Hex(record.border, 2);
+    log.End();
+    if (i < screenCapacity) {
+      platform::harness::FarRead(screenSegment, static_cast<uint16_t>(i * platform::kTextPageBytes), page,
+                                 platform::kTextPageBytes);
+      WriteScreen("screen", i + 1, page);
+    }
+    switch (record.served) {
+      case Served::kKey:
+        log.Text("key ");
+        log.Number(i + 1);
+        log.Char(' ');
+        log.Hex(record.key, 4);
+        break;
+      case Served::kBreak:
+        log.Text("break ");
+        log.Number(i + 1);
+        break;
+      case Served::kExhausted:
+        log.Text("exhausted ");
+        log.Number(i + 1);
+        break;
+    }
+    log.End();
+  }
+  if (droppedScreens > 0 || waitCount > recorded) {
+    log.Text("dropped-screens ");
+    log.Number(droppedScreens + (waitCount - recorded));
+    log.End();
+  }
+}
+
+[[noreturn]] void Finish(const char* error) {
+  platform::harness::RemoveHooks();
+  if (log.Create()) {
+    if (error != nullptr) {
+      log.Text("error ");
+      log.Text(error);
+      log.End();
+    }
+    log.Text("end");
+    log.End();
+    log.Close();
+  }
+  platform::DosTerminate(error != nullptr ? 1 : 0);
+}
+
+}  // namespace
+
+}  // namespace dosharness
+
+void RunProgram() {
+  using namespace dosharness;
+  namespace hp = platform::harness;
+  // A COM owns all free memory; the child needs it.
+  platform::DosResizeOwnBlock(platform::ResidentParagraphs());
+
+  if (const char* problem = ReadCase()) Finish(problem);
+  if (pciFileName[0] != 0) {
+    if (const char* problem = LoadPciImage()) Finish(problem);
+  }
+  if (screenCapacity > 0 &&
+      hp::DosAllocate(static_cast<uint16_t>(screenCapacity * (platform::kTextPageBytes / 16)), screenSegment) !=
+          platform::kDosOk) {
+    Finish("no memory for the screens");
+  }
+
+  hp::InstallHook(0x10, Video);
+  hp::InstallHook(0x16, Keyboard);
+  hp::InstallHook(0x1A, PciBios);
+  for (int v = 0; v < 256; ++v) vectorsBefore[v] = platform::DosGetVector(static_cast<uint8_t>(v));
+  const uint16_t memoryBefore = hp::DosLargestFreeBlock();
+
+  const platform::DosError execError = platform::DosExec(targetName, commandTail);
+  hp::ResetHookState();
+
+  // What the child left behind, before the harness touches anything.
+  CopyPage();
+  const uint8_t finalTimer = TimerStatus();
+  const uint16_t returnCode = execError == platform::kDosOk ? platform::DosChildReturnCode() : 0;
+  for (int v = 0; v < 256; ++v) vectorsAfter[v] = platform::DosGetVector(static_cast<uint8_t>(v));
+  const uint16_t memoryAfter = hp::DosLargestFreeBlock();
+  hp::RemoveHooks();
+
+  if (!log.Create()) platform::DosTerminate(2);
+  log.Text("harness 1");
+  log.End();
+  WriteWaits();
+  for (int i = 0; i < borderCount; ++i) {
+    log.Text("border ");
+    log.Hex(borders[i], 2);
+    log.End();
+  }
+  if (droppedBorders > 0) {
+    log.Text("dropped-borders ");
+    log.Number(droppedBorders);
+    log.End();
+  }
+  if (forced) {
+    log.Text("forced");
+    log.End();
+  }
+  if (execError != platform::kDosOk) {
+    log.Text("exec-error ");
+    log.Hex(execError, 4);
+    log.End();
+  } else {
+    log.Text("return ");
+    log.Hex(returnCode, 4);
+    log.End();
+    log.Text("final-timer ");
+    log.Hex(finalTimer, 2);
+    log.End();
+    WriteScreen("final-screen", 0, page);
+  }
+  for (int v = 0; v < 256; ++v) {
+    // 22h is DOS's own: EXEC points it at the parent's return address.
+    if (v == 0x22 || vectorsBefore[v] == vectorsAfter[v]) continue;
+    log.Text("vector ");
+    log.Hex(static_cast<uint32_t>(v), 2);
+    log.Char(' ');
+    log.Hex(vectorsBefore[v], 8);
+    log.Char(' ');
+    log.Hex(vectorsAfter[v], 8);
+    log.End();
+  }
+  log.Text("memory ");
+  log.Hex(memoryBefore, 4);
+  log.Char(' ');
+  log.Hex(memoryAfter, 4);
+  log.End();
+  log.Text("end");
+  log.End();
+  log.Close();
+  if (screenSegment != 0) hp::DosFree(screenSegment);
+  if (pciSegment != 0) hp::DosFree(pciSegment);
+  platform::DosTerminate(0);
+}
