@@ -62,7 +62,7 @@ ShortString LookupDeviceName(StringView kind, StringView deviceKey, StringView v
   NameRecord record;
   bool vendorMet = false;
   bool found = false;
-  while (!file.AtEnd() && !found) {
+  while (!found && !file.AtEnd()) {
     ReadRecord(file, record);
     // Device test first, so that the vendor record itself is never the answer.
     if (vendorMet && KindIs(record, kind) && record.key == deviceKey && PassesFilter(record, filter)) {
