@@ -61,19 +61,20 @@ void CloseAllFiles() {
   }
 }
 
-void InjectReadFault(const char* dosPath, uint32_t afterBytes, uint16_t error) {
+bool InjectReadFault(const char* dosPath, uint32_t afterBytes, uint16_t error) {
   DosPathResult resolved = ResolveDosPath(".", dosPath);
   std::string real = resolved.error ? std::string() : RealPath(resolved.hostPath);
-  if (real.empty() || real.size() >= static_cast<size_t>(kPathBytes)) return;
+  if (real.empty() || real.size() >= static_cast<size_t>(kPathBytes)) return false;
   PcState& pc = Pc();
   for (ReadFault& fault : pc.readFaults) {
     if (!fault.hostPath[0] || real == fault.hostPath) {
       snprintf(fault.hostPath, sizeof fault.hostPath, "%s", real.c_str());
       fault.afterBytes = afterBytes;
       fault.error = error ? error : kReadFault;
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 }  // namespace vpc

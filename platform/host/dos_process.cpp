@@ -33,6 +33,7 @@ constexpr uint16_t kBreakHandlerOffset = 0x0110;
 constexpr uint16_t kCtrlCHandlerOffset = 0x0120;
 
 uint16_t lastReturnCode;
+int lastChildSignal;
 bool breakHandlersInstalled;
 uint32_t savedBreakVector;
 uint32_t savedCtrlCVector;
@@ -73,6 +74,9 @@ std::string VectorsLeftPointingHere() {
 }
 
 }  // namespace
+
+int LastChildSignal() { return lastChildSignal; }
+
 }  // namespace vpc
 
 namespace platform {
@@ -130,6 +134,7 @@ DosError DosExec(const char* program, const uint8_t* tail) {
     return vpc::DosErrorOf(execError);
   }
 
+  vpc::lastChildSignal = 0;
   if (WIFEXITED(status)) {
     vpc::lastReturnCode = static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF);
     vpc::Trace("exec-end").Str("file", program).Num("rc", vpc::lastReturnCode).Num("code", WEXITSTATUS(status)).Num("type", 0).End();
@@ -137,6 +142,7 @@ DosError DosExec(const char* program, const uint8_t* tail) {
     // Killed: not a normal end, so not reported as one; DOS's nearest is an abort.
     int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     vpc::lastReturnCode = static_cast<uint16_t>(vpc::kCriticalErrorAbort << 8);
+    vpc::lastChildSignal = signal;
     vpc::Trace("exec-end").Str("file", program).Num("rc", vpc::lastReturnCode).Num("code", 0).Num("type", vpc::kCriticalErrorAbort).Num("signal", signal).End();
   }
   return kDosOk;

@@ -261,3 +261,27 @@ void SetTracePath(const char* path) {
 }
 
 }  // namespace vpc
+
+namespace vpc {
+
+bool MakeShared() { return EnsureShared(); }
+
+void SetInteractive(bool on) {
+  PcState& pc = Pc();
+  pc.interactive = on ? 1 : 0;
+  pc.controllerPid = on ? getpid() : 0;
+}
+
+void SetScreenDump(bool on) { Pc().screenDump = on ? 1 : 0; }
+
+bool KeysExhausted() { return Pc().keysExhausted != 0; }
+
+void TextPage(uint8_t* page4000) { memcpy(page4000, Pc().page, kTextPageBytes); }
+
+bool LastKeyWaitPage(uint8_t* page4000) {
+  if (!Pc().lastWaitValid) return false;
+  memcpy(page4000, Pc().lastWaitPage, kTextPageBytes);
+  return true;
+}
+
+}  // namespace vpc

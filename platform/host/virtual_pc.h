@@ -54,7 +54,8 @@ bool LoadHostPciDevices();
 
 // A read of the file at DOS path `dosPath` (matched case-insensitively) that would
 // go past `afterBytes` bytes fails with DOS error `error`.
-void InjectReadFault(const char* dosPath, uint32_t afterBytes, uint16_t error);
+// false when the path names no file. Error 0 stands for 30 (read fault).
+bool InjectReadFault(const char* dosPath, uint32_t afterBytes, uint16_t error);
 
 // The command tail the next program started on this PC receives (length byte,
 // characters, 0Dh are formed from `text` of `length` bytes).
@@ -72,5 +73,21 @@ TimerState Timer();
 
 // Writes trace lines (JSON, one event a line) to `path`, appending.
 void SetTracePath(const char* path);
+
+// For viren-pc: puts this PC into a shared mapping that the programs this process
+// starts (platform::DosExec) attach to.
+bool MakeShared();
+// Key waits with no key left wait for keys pushed by this process (the terminal),
+// instead of ending the program as Ctrl-Break would.
+void SetInteractive(bool on);
+// Every key wait prints the page as UTF-8 text on standard output.
+void SetScreenDump(bool on);
+// Whether a key wait found no key left in the script.
+bool KeysExhausted();
+// The signal that killed the last child, 0 when it ended by itself.
+int LastChildSignal();
+// The text page now, and at the last key wait (false when there was none).
+void TextPage(uint8_t* page4000);
+bool LastKeyWaitPage(uint8_t* page4000);
 
 }  // namespace vpc
