@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 #include "start/pci/identify.h"
 #include "start/pci/pci_names.h"
+#include "start/pci/pci_scan.h"
+#include "runtime/text_file.h"
 
 // The counter around DosRead: the link wraps platform::DosRead (ld --wrap).
 extern "C" platform::DosError __real__ZN8platform7DosReadEtPvtRt(uint16_t, void*, uint16_t, uint16_t&);
@@ -69,6 +71,15 @@ bool ReferencePass(uint32_t& bytes, uint32_t& lineEnds) {
   return true;
 }
 
+// The run-time's text-file reader alone: every line of the file, nothing compared.
+void ReaderPass() {
+  TextFile file;
+  if (!file.Open(kPciNamesPath)) return;
+  ShortString line;
+  while (!file.AtEnd()) file.ReadLine(line);
+  file.Close();
+}
+
 // The two lookups IdentifyController makes when it meets the system's controller.
 void LookupPass(ShortString& vendor, ShortString& device) {
   vendor = LookupVendorName("V", "4B57", ' ');
@@ -129,6 +140,12 @@ void RunPciBench() {
   }
   uint32_t referenceMicros = (BenchMicroseconds() - start) / kPasses;
   start = BenchMicroseconds();
+  for (int i = 0; i < kPasses; ++i) {
+    ReaderPass();
+    ReaderPass();
+  }
+  uint32_t readerMicros = (BenchMicroseconds() - start) / kPasses;
+  start = BenchMicroseconds();
   bool present = IdentifyController();
   uint32_t identifyMicros = BenchMicroseconds() - start;
 
@@ -146,7 +163,17 @@ void RunPciBench() {
   }
   Write(" (goal at most 2.00); mean of ");
   WriteNumber(kPasses);
+  Write("\r\nthe run-time's text-file reader alone, every line twice: ");
+  WriteNumber(readerMicros / 1000);
+  Write(" ms");
   Write("\r\nIdentifyController on this machine: ");
   WriteNumber(identifyMicros / 1000);
-  Write(present ? " ms, controller present\r\n" : " ms, controller not present\r\n");
+  Write(present ? " ms, controller present" : " ms, controller not present");
+  Write("; display device ");
+  Write(FormatHexId(PciScanRecord.Display.VendorId));
+  Write(":");
+  Write(FormatHexId(PciScanRecord.Display.DeviceId));
+  Write(" at search step ");
+  WriteNumber(PciScanRecord.Display.SearchStep);
+  Write("\r\n");
 }
