@@ -22,15 +22,13 @@ constexpr uint8_t kMaximumTailText = 126;
 }  // namespace
 
 void BuildCommandTail(StringView launchToken, StringView keyword, CommandTail& tail) {
+  const StringView parts[] = {launchToken, " ", keyword};
   uint8_t length = 0;
-  auto put = [&](uint8_t c) {
-    if (length < kMaximumTailText) tail.bytes[1 + length++] = c;
-  };
-  for (uint8_t i = 1; i <= launchToken.Length(); ++i) put(launchToken.At(i));
-  put(' ');
-  for (uint8_t i = 1; i <= keyword.Length(); ++i) put(keyword.At(i));
+  for (const StringView& part : parts) {
+    for (uint8_t i = 1; i <= part.Length() && length < kMaximumTailText; ++i) tail.bytes[++length] = part.At(i);
+  }
   tail.bytes[0] = length;
-  tail.bytes[1 + length] = 0x0D;
+  tail.bytes[length + 1] = 0x0D;
 }
 
 void SaveStartVectors() {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint8_t kProbeAttribute = 0x07;
+constexpr uint8_t kProbeAttribute = 0x1E;  // yellow on blue: a screen left uncleared shows
 constexpr uint8_t kVectors[] = {0x00, 0x02, 0x1B, 0x21, 0x23, 0x24, 0x34, 0x35, 0x36, 0x37,
                                 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75};
 
@@ -96,6 +96,9 @@ void RunProbe(const char* name, const char* codeFile) {
   AppendDecimal(screenLine, console::CursorColumn());
   screenLine.Append(',');
   AppendDecimal(screenLine, console::CursorRow());
+  // The run-time put its Ctrl-Break and Ctrl-C handlers in before this ran; the
+  // report shows the vectors as the parent handed them over.
+  platform::RemoveBreakHandlers();
   // Five vectors a line, so that no line wraps: "vectors=00:SSSS:OOOO 02:...".
   ShortString vectorLines[4];
   for (uint8_t i = 0; i < sizeof kVectors; ++i) {
@@ -109,6 +112,7 @@ void RunProbe(const char* name, const char* codeFile) {
     AppendHex(line, vector & 0xFFFF, 4);
     line.Append(' ');
   }
+  platform::InstallBreakHandlers();
   uint8_t exitCode = ChosenExitCode(codeFile);
 
   console::SetTextAttribute(kProbeAttribute);

@@ -1,0 +1,173 @@
+// The launcher on the virtual PC: the real launcher process runs the probe children;
+// their screens at their key waits and the trace show what they were given.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/host/virtual_pc.h"
+#include "platform/platform.h"
+#include "tests/launcher_e2e/case_folder.h"
+#include "tests/launcher_e2e/launcher_checks.h"
+
+namespace launcher_e2e {
+namespace {
+
+using nlohmann::json;
+
+struct VpcOutcome : Outcome {
+  std::vector<json> trace;
+};
+
+// Runs `program` in the case folder from this process, which stands where the DOS
+// prompt would, with enough Enter keys for every probe's key wait.
+VpcOutcome RunInFolder(const CaseFolder& folder, const char* program, const std::string& arguments) {
+  std::string trace = folder.Path() + "/trace.jsonl";
+  char here[4096];
+  EXPECT_NE(getcwd(here, sizeof here), nullptr);
+  EXPECT_EQ(chdir(folder.Path().c_str()), 0);
+  vpc::Reset();
+  vpc::SetTracePath(trace.c_str());
+  for (int i = 0; i < 8; ++i) vpc::PushKey(vpc::keys::kEnter);
+  uint8_t tail[128] = {static_cast<uint8_t>(arguments.size())};
+  arguments.copy(reinterpret_cast<char*>(tail + 1), 126);
+  tail[1 + arguments.size()] = 0x0D;
+  platform::DosError error = platform::DosExec(program, tail);
+  VpcOutcome outcome;
+  outcome.exitCode = error == platform::kDosOk ? platform::DosChildReturnCode() : -1;
+  vpc::Reset();
+  EXPECT_EQ(chdir(here), 0);
+
+  std::ifstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    json event = json::parse(line, nullptr, false);
+    if (event.is_discarded()) continue;
+    outcome.trace.push_back(event);
+    if (event.value("ev", "") == "keywait") {
+      std::vector<std::string> rows = event.at("text").get<std::vector<std::string>>();
+      if (auto report = ParseProbeScreen(rows)) outcome.reports.push_back(*report);
+    }
+  }
+  return outcome;
+}
+
+VpcOutcome RunLauncher(const CaseSetup& setup) {
+  CaseFolder folder(VIREN_DIST "/launcher", "launcher", VIREN_LAUNCHER_PROBES, setup);
+  return RunInFolder(folder, "launcher", setup.launcherArguments);
+}
+
+// The vectors a probe finds when it is started directly, not by the launcher.
+std::map<int, std::string> VectorsAtThePrompt() {
+  CaseFolder folder(VIREN_DIST "/launcher", "launcher", VIREN_LAUNCHER_PROBES, {});
+  VpcOutcome outcome = RunInFolder(folder, "BLINKMOD.DLL", "");
+  return outcome.reports.empty() ? std::map<int, std::string>{} : outcome.reports[0].vectors;
+}
+
+// The launcher's own exec events in the trace (depth 1), in order.
+std::vector<json> LauncherExecs(const VpcOutcome& outcome) {
+  std::vector<json> execs;
+  for (const json& event : outcome.trace) {
+    if (event.value("ev", "") == "exec" && event.value("depth", -1) == 1) execs.push_back(event);
+  }
+  return execs;
+}
+
+// The tail text of a traced exec as bytes (the trace gives byte n as code point n).
+std::string TracedTail(const json& exec) {
+  std::string utf8 = exec.at("tail").get<std::string>(), bytes;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = utf8[i];
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if (i + 1 < utf8.size()) {
+      bytes += static_cast<char>(((c & 0x1F) << 6) | (utf8[++i] & 0x3F));
+    }
+  }
+  return bytes;
+}
+
+struct MenuCodeCase {
+  int startExitCode;
+  const char* virmainKeyword;  // null: VIRMAIN.DLL is not started
+};
+
+class LauncherOnVirtualPc : public ::testing::TestWithParam<MenuCodeCase> {};
+
+TEST_P(LauncherOnVirtualPc, RunsTailsClearsAndExitCode) {
+  const MenuCodeCase& c = GetParam();
+  VpcOutcome outcome = RunLauncher({.startExitCode = c.startExitCode});
+  ExpectRuns(outcome, ExpectedRuns(c.virmainKeyword));
+  ExpectClears(outcome);
+  EXPECT_EQ(outcome.exitCode, 0);
+
+  // The trace shows the same tails byte for byte (compared, never printed).
+  std::vector<json> execs = LauncherExecs(outcome);
+  std::vector<ChildRun> expected = ExpectedRuns(c.virmainKeyword);
+  ASSERT_EQ(execs.size(), expected.size());
+  for (size_t i = 0; i < execs.size(); ++i) {
+    EXPECT_EQ(execs[i].value("file", ""), expected[i].program);
+    EXPECT_TRUE(TracedTail(execs[i]) == LaunchToken() + " " + expected[i].keyword) << "tail of run " << i + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuCodes, LauncherOnVirtualPc,
+                         ::testing::Values(MenuCodeCase{0, nullptr}, MenuCodeCase{9, nullptr}, MenuCodeCase{1, "01"},
+                                           MenuCodeCase{8, "08"}, MenuCodeCase{13, "0D"}, MenuCodeCase{128, "80"},
+                                           MenuCodeCase{200, "C8"}, MenuCodeCase{255, "FF"}),
+                         [](const auto& info) { return "code" + std::to_string(info.param.startExitCode); });
+
+TEST(LauncherOnVirtualPcTest, ChildrenRunUnderTheVectorsOfThePrompt) {
+  std::map<int, std::string> prompt = VectorsAtThePrompt();
+  VpcOutcome outcome = RunLauncher({.startExitCode = 1});
+  ASSERT_EQ(outcome.reports.size(), 4u);
+  ExpectVectors(outcome, prompt);
+}
+
+TEST(LauncherOnVirtualPcTest, KeyboardSetUpAfterTheFirstCursorRun) {
+  VpcOutcome outcome = RunLauncher({.startExitCode = 0});
+  std::vector<std::string> order;
+  for (const json& event : outcome.trace) {
+    std::string ev = event.value("ev", "");
+    if (ev == "typematic") {
+      EXPECT_EQ(event.value("delay", -1), 0);
+      EXPECT_EQ(event.value("rate", -1), 0);
+      order.push_back(ev);
+    } else if (ev == "key-click") {
+      EXPECT_EQ(event.value("on", -1), 1);
+      order.push_back(ev);
+    } else if (ev == "exec" && event.value("depth", -1) == 1) {
+      order.push_back(event.value("file", ""));
+    }
+  }
+  const std::vector<std::string> expected = {"BLINKMOD.DLL", "typematic", "key-click", "START.DLL", "BLINKMOD.DLL"};
+  EXPECT_EQ(order, expected);
+}
+
+TEST(LauncherOnVirtualPcTest, OwnArgumentsChangeNothing) {
+  for (const char* arguments : {" STANDART", " /?", " 01 02 03", "\tHIDE"}) {
+    SCOPED_TRACE(arguments);
+    VpcOutcome outcome = RunLauncher({.startExitCode = 8, .launcherArguments = arguments});
+    ExpectRuns(outcome, ExpectedRuns("08"));
+    EXPECT_EQ(outcome.exitCode, 0);
+  }
+}
+
+// BLINKMOD.DLL ends with 5 first, so a launcher that took DOS's stale return code
+// for START.DLL's would start VIRMAIN.DLL with "05".
+TEST(LauncherOnVirtualPcTest, MissingStartProgramStartsNoMainApplication) {
+  VpcOutcome outcome = RunLauncher({.startExitCode = std::nullopt, .blinkmodExitCode = 5});
+  ExpectRuns(outcome, ExpectedRuns(nullptr, true, false));
+  ExpectClears(outcome);
+  EXPECT_EQ(outcome.exitCode, 0);
+}
+
+TEST(LauncherOnVirtualPcTest, MissingCursorProgramDoesNotStopTheSequence) {
+  VpcOutcome outcome = RunLauncher({.startExitCode = 2, .blinkmodPresent = false});
+  ExpectRuns(outcome, ExpectedRuns("02", false));
+  ExpectClears(outcome);
+  EXPECT_EQ(outcome.exitCode, 0);
+}
+
+}  // namespace
+}  // namespace launcher_e2e
