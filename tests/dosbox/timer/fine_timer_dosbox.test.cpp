@@ -1,0 +1,72 @@
+// The fine timer in DOSBox: START.DLL (and a run-time error probe) under the test
+// harness, with channel 0's read-back status at every key wait and after the end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/identity.h"
+#include "tests/dosbox/dosbox_runner.h"
+
+namespace {
+
+// Read-back status, bits 0-5: channel 0, low then high byte, binary, mode 2 or mode 3.
+constexpr uint8_t kStatusMode2 = 0x34;
+constexpr uint8_t kStatusMode3 = 0x36;
+constexpr uint8_t kStatusBits = 0x3F;
+
+constexpr uint16_t kEnter = 0x1C0D;
+constexpr uint16_t kEsc = 0x011B;
+constexpr uint16_t kCtrlC = 0x2E03;
+
+std::string LaunchToken() {
+  ShortString token = SystemIdentityText(1);
+  return std::string(reinterpret_cast<const char*>(token.Chars()), token.Length());
+}
+
+struct ExitCase {
+  const char* name;
+  std::string target;
+  std::vector<uint8_t> tail;
+  std::vector<dosbox::ScriptKey> keys;
+  uint8_t exitCode;
+};
+
+void ExpectMode2AtWaitsAndMode3AtEnd(const dosbox::DosResult& result) {
+  ASSERT_TRUE(result.completed) << result.error;
+  ASSERT_FALSE(result.screens.empty()) << "the program never waited for a key";
+  for (size_t i = 0; i < result.screens.size(); ++i) {
+    EXPECT_EQ(result.screens[i].timerStatus & kStatusBits, int{kStatusMode2}) << "key wait " << i + 1;
+  }
+  EXPECT_EQ(result.finalScreen.timerStatus & kStatusBits, int{kStatusMode3});
+}
+
+TEST(FineTimerInDosBox, EveryEndLeavesChannel0InMode3AfterMode2AtTheKeyWaits) {
+  if (std::string missing = dosbox::MissingPrerequisite(); !missing.empty()) GTEST_SKIP() << missing;
+  const std::vector<uint8_t> accepted = dosbox::Tail(LaunchToken() + " STANDART");
+  const ExitCase cases[] = {
+      {"menu, Enter", "START.DLL", accepted, {dosbox::Key(kEnter)}, 1},
+      {"menu, Esc", "START.DLL", accepted, {dosbox::Key(kEsc)}, 0},
+      {"menu, Ctrl-Break", "START.DLL", accepted, {dosbox::CtrlBreak()}, 255},
+      {"menu, Ctrl-C", "START.DLL", accepted, {dosbox::Key(kCtrlC)}, 255},
+      {"refusal", "START.DLL", dosbox::Tail(""), {dosbox::Key(kEnter)}, 9},
+      {"refusal, Ctrl-Break", "START.DLL", dosbox::Tail("STANDART"), {dosbox::CtrlBreak()}, 255},
+      {"run-time error", "TIMERR.COM", dosbox::Tail(""), {dosbox::Key(kEnter)}, 100},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dosbox::DosCase dosCase;
+    dosCase.target = c.target;
+    dosCase.tail = c.tail;
+    dosCase.keys = c.keys;
+    dosCase.machine = "bios none\n";  // no controller: Enter on line 1 gives 1
+    if (c.target == "TIMERR.COM") dosCase.testImages = {"TIMERR.COM"};
+    const dosbox::DosResult result = dosbox::RunDosCase(dosCase);
+    ExpectMode2AtWaitsAndMode3AtEnd(result);
+    EXPECT_EQ(int{result.ExitCode()}, int{c.exitCode});
+    EXPECT_EQ(int{result.TerminationType()}, 0);
+    EXPECT_FALSE(result.keysExhausted);
+  }
+}
+
+}  // namespace
