@@ -96,7 +96,11 @@ bool AttachShared() {
   if (!value || !*value) return false;
   int fd = atoi(value);
   PcState* pc = MapShared(fd);
-  if (!pc || pc->magic != kStateMagic || pc->size != sizeof(PcState)) return false;
+  if (!pc || pc->magic != kStateMagic || pc->size != sizeof(PcState)) {
+    // A program built against another layout of the PC must not run on a PC of its own.
+    fprintf(stderr, "virtual PC: %s=%s names no virtual PC of this build\n", kSharedPcVariable, value);
+    _exit(126);
+  }
   sharedFd = fd;
   Install(pc);
   return true;
@@ -142,8 +146,11 @@ void ResetProgram() {
 void RecordKeyWait() {
   PcState& pc = Pc();
   pc.keyWaits++;
-  memcpy(pc.lastWaitPage, pc.page, sizeof pc.page);
-  pc.lastWaitValid = 1;
+  if (pc.keptWait == 0 || pc.keyWaits == pc.keptWait) {
+    memcpy(pc.lastWaitPage, pc.page, sizeof pc.page);
+    pc.lastWaitBorder = pc.border;
+    pc.lastWaitValid = 1;
+  }
   if (Tracing()) {
     std::string lines = "[";
     for (int row = 0; row < 25; ++row) {
@@ -278,10 +285,13 @@ bool KeysExhausted() { return Pc().keysExhausted != 0; }
 
 void TextPage(uint8_t* page4000) { memcpy(page4000, Pc().page, kTextPageBytes); }
 
-bool LastKeyWaitPage(uint8_t* page4000) {
+bool KeptKeyWaitPage(uint8_t* page4000, uint8_t& border) {
   if (!Pc().lastWaitValid) return false;
   memcpy(page4000, Pc().lastWaitPage, kTextPageBytes);
+  border = Pc().lastWaitBorder;
   return true;
 }
+
+void KeepKeyWait(uint32_t wait) { Pc().keptWait = wait; }
 
 }  // namespace vpc

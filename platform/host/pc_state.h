@@ -63,8 +63,10 @@ struct PcState {
 
   // Video.
   uint8_t page[kTextPageBytes];
-  uint8_t lastWaitPage[kTextPageBytes];  // the page at the last key wait
+  uint8_t lastWaitPage[kTextPageBytes];  // the page at the last key wait, or at wait `keptWait`
   uint8_t lastWaitValid;
+  uint8_t lastWaitBorder;
+  uint32_t keptWait;                      // 0: keep the last one
   uint8_t videoMode;
   uint8_t border;
   uint8_t cursorColumn;

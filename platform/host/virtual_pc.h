@@ -86,8 +86,11 @@ void SetScreenDump(bool on);
 bool KeysExhausted();
 // The signal that killed the last child, 0 when it ended by itself.
 int LastChildSignal();
-// The text page now, and at the last key wait (false when there was none).
+// The text page now.
 void TextPage(uint8_t* page4000);
-bool LastKeyWaitPage(uint8_t* page4000);
+// Which key wait's page (and border) to keep: the `wait`-th, 1-based; 0 the last.
+void KeepKeyWait(uint32_t wait);
+// The kept page; false when that key wait did not happen.
+bool KeptKeyWaitPage(uint8_t* page4000, uint8_t& border);
 
 }  // namespace vpc

@@ -61,7 +61,9 @@ Options:
                        TEXT stands for the byte HH, \\ for a backslash
   --video-mode N       the video mode at power-on (default 3)
   --screenshot FILE    write a PNG of the text page at the last key wait (or, when
-                       there was none, at the end) in the CP866 8x16 console font
+                       there was none, at the end) in the CP866 8x16 console font,
+                       framed in the border colour of that moment
+  --screenshot-wait N  take the screenshot at key wait N (1-based) instead
   --font FILE          the PSF font for --screenshot (default
                        /usr/share/consolefonts/cp866-8x16.psf.gz)
   --help               show this text
@@ -79,6 +81,7 @@ struct Options {
   std::string tail;
   int videoMode = -1;
   std::string screenshot;
+  int screenshotWait = 0;
   std::string font = viren_pc::kDefaultFontPath;
 };
 
@@ -146,6 +149,10 @@ Options ParseOptions(int argc, char** argv) {
       options.videoMode = static_cast<int>(mode);
     } else if (arg == "--screenshot") {
       options.screenshot = value();
+    } else if (arg == "--screenshot-wait") {
+      unsigned long wait;
+      if (!ParseNumber(value(), wait) || wait == 0 || wait > 1000000) Fail("--screenshot-wait: a key wait from 1");
+      options.screenshotWait = static_cast<int>(wait);
     } else if (arg == "--font") {
       options.font = value();
     } else if (!arg.empty() && arg[0] == '-') {
@@ -281,11 +288,18 @@ class Terminal {
 
 void WriteScreenshot(const Options& options) {
   viren_pc::TextPage page;
-  if (!vpc::LastKeyWaitPage(page.data())) vpc::TextPage(page.data());
+  uint8_t border = vpc::BorderColour();
+  if (!vpc::KeptKeyWaitPage(page.data(), border)) {
+    if (options.screenshotWait) {
+      fprintf(stderr, "viren-pc: --screenshot: there was no key wait %d\n", options.screenshotWait);
+      return;
+    }
+    vpc::TextPage(page.data());
+  }
   viren_pc::BitmapFont font;
   std::string error;
   if (!viren_pc::LoadPsfFont(options.font, font, error) ||
-      !viren_pc::WritePng(options.screenshot, viren_pc::RenderPage(page, vpc::BorderColour(), font), error)) {
+      !viren_pc::WritePng(options.screenshot, viren_pc::RenderPage(page, border, font), error)) {
     fprintf(stderr, "viren-pc: --screenshot: %s\n", error.c_str());
   }
 }
@@ -315,6 +329,7 @@ int main(int argc, char** argv) {
   for (const std::string& spec : options.failReads) InjectFault(spec);
   vpc::PushKeys(options.keys.data(), static_cast<int>(options.keys.size()));
   vpc::SetScreenDump(options.screenDump);
+  vpc::KeepKeyWait(static_cast<uint32_t>(options.screenshotWait));
 
   const bool interactive = !options.headless && !options.keysGiven && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   vpc::SetInteractive(interactive);
