@@ -68,7 +68,8 @@ bool pciServed;
 
 uint32_t vectorsBefore[256];
 uint32_t vectorsAfter[256];
-uint8_t page[platform::kTextPageBytes];
+uint8_t page[platform::kTextPageBytes];       // scratch: a page on its way to far memory
+uint8_t finalPage[platform::kTextPageBytes];  // the page the child left
 
 // ---- small helpers ----
 
@@ -87,8 +88,8 @@ bool Same(const char* a, const char* b) {
   return *a == *b;
 }
 
-void CopyPage() {
-  for (uint16_t i = 0; i < platform::kTextPageBytes; ++i) page[i] = platform::ReadTextPage(i);
+void CopyPage(uint8_t* into) {
+  for (uint16_t i = 0; i < platform::kTextPageBytes; ++i) into[i] = platform::ReadTextPage(i);
 }
 
 uint8_t TimerStatus() {
@@ -314,7 +315,7 @@ void ServeKeyWait(HookFrame& frame) {
     record.timer = TimerStatus();
     record.border = BorderColour();
     if (waitCount < screenCapacity) {
-      CopyPage();
+      CopyPage(page);
       platform::harness::FarWrite(screenSegment, static_cast<uint16_t>(waitCount * platform::kTextPageBytes),
                                   page, platform::kTextPageBytes);
     } else {
@@ -491,7 +492,7 @@ void RunProgram() {
   hp::ResetHookState();
 
   // What the child left behind, before the harness touches anything.
-  CopyPage();
+  CopyPage(finalPage);
   const uint8_t finalTimer = TimerStatus();
   const uint16_t returnCode = execError == platform::kDosOk ? platform::DosChildReturnCode() : 0;
   for (int v = 0; v < 256; ++v) vectorsAfter[v] = platform::DosGetVector(static_cast<uint8_t>(v));
@@ -527,7 +528,7 @@ void RunProgram() {
     log.Text("final-timer ");
     log.Hex(finalTimer, 2);
     log.End();
-    WriteScreen("final-screen", 0, page);
+    WriteScreen("final-screen", 0, finalPage);
   }
   for (int v = 0; v < 256; ++v) {
     // 22h is DOS's own: EXEC points it at the parent's return address.
@@ -548,6 +549,11 @@ void RunProgram() {
   log.Text("end");
   log.End();
   log.Close();
+  // A vector left pointing into the ended child would crash DOS at its next use
+  // (DOSBox hangs at the next int 1Bh): put them back, now that they are logged.
+  for (int v = 0; v < 256; ++v) {
+    if (v != 0x22 && vectorsBefore[v] != vectorsAfter[v]) platform::DosSetVector(static_cast<uint8_t>(v), vectorsBefore[v]);
+  }
   if (screenSegment != 0) hp::DosFree(screenSegment);
   if (pciSegment != 0) hp::DosFree(pciSegment);
   platform::DosTerminate(0);

@@ -1,0 +1,202 @@
+// The DOSBox runner and the DOS test harness, driven with PROBE.COM.
+#include "tests/dosbox/dosbox_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(HarnessLog, ParsesEveryRecord) {
+  const std::string page(8000, '0');
+  std::string pageA = page;
+  pageA.replace(0, 4, "4107");  // 'A' in light grey at column 1, row 1
+  const std::string log = "harness 1\r\nwait 1 B4 01\r\nscreen 1 " + pageA +
+                          "\r\nkey 1 1C0D\r\nwait 2 B6 02\r\nexhausted 2\r\nborder 01\r\nborder 0E\r\n"
+                          "return 03FF\r\nfinal-timer B4\r\nfinal-screen " + page +
+                          "\r\nvector 1B 00C01234 F000FF53\r\nmemory 9000 8FF0\r\ndropped-screens 1\r\nend\r\n";
+  dosbox::DosResult result;
+  ASSERT_TRUE(dosbox::ParseHarnessLog(log, result)) << result.error;
+  EXPECT_EQ(result.keyWaits, 2);
+  ASSERT_EQ(result.screens.size(), 1u);
+  EXPECT_EQ(result.screens[0].Char(1, 1), 'A');
+  EXPECT_EQ(result.screens[0].Attribute(1, 1), 0x07);
+  EXPECT_EQ(result.screens[0].TimerMode(), 2);
+  EXPECT_EQ(result.screens[0].border, 1);
+  EXPECT_TRUE(result.keysExhausted);
+  EXPECT_EQ(result.borders, (std::vector<uint8_t>{0x01, 0x0E}));
+  EXPECT_EQ(result.ExitCode(), 0xFF);
+  EXPECT_EQ(result.TerminationType(), 3);
+  EXPECT_EQ(result.finalScreen.TimerMode(), 2);
+  ASSERT_EQ(result.changedVectors.size(), 1u);
+  EXPECT_EQ(result.changedVectors[0].number, 0x1B);
+  EXPECT_EQ(result.changedVectors[0].before, 0x00C01234u);
+  EXPECT_EQ(result.changedVectors[0].after, 0xF000FF53u);
+  EXPECT_EQ(result.memoryBefore, 0x9000);
+  EXPECT_EQ(result.memoryAfter, 0x8FF0);
+}
+
+TEST(HarnessLog, ALogWithoutItsEndOrWithAnErrorFails) {
+  for (const std::string log : {"harness 1\r\nwait 1 B6 00\r\n", "harness 1\r\nerror no target\r\nend\r\n",
+                                "harness 1\r\nscreen 1 00\r\nend\r\n"}) {
+    dosbox::DosResult result;
+    EXPECT_FALSE(dosbox::ParseHarnessLog(log, result)) << log;
+    EXPECT_FALSE(result.error.empty()) << log;
+  }
+}
+
+class Harness : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string missing = dosbox::MissingPrerequisite(); !missing.empty()) GTEST_SKIP() << missing;
+  }
+
+  // PROBE.COM with `tail`, run to its end.
+  static dosbox::DosResult Probe(const std::string& tail, std::vector<dosbox::ScriptKey> keys = {},
+                                 std::optional<std::string> machine = std::nullopt) {
+    dosbox::DosCase dosCase;
+    dosCase.target = "PROBE.COM";
+    dosCase.testImages = {"PROBE.COM"};
+    dosCase.tail = dosbox::Tail(tail);
+    dosCase.keys = std::move(keys);
+    dosCase.machine = std::move(machine);
+    dosbox::DosResult result = dosbox::RunDosCase(dosCase);
+    EXPECT_TRUE(result.completed) << result.error << "\n" << result.log.substr(0, 300);
+    return result;
+  }
+
+  static std::string Line(const dosbox::Screen& screen, int row) {
+    std::string text = screen.Text(1, row, 40);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+};
+
+TEST_F(Harness, ServesScriptedKeysToWaitsAndPeeksAndSnapshotsEachWait) {
+  const dosbox::DosResult result =
+      Probe("key xkey peek key", {dosbox::Key(0x1E61), dosbox::Key(0x4800), dosbox::Key(0x011B)});
+  EXPECT_EQ(Line(result.finalScreen, 1), "K1E61");
+  EXPECT_EQ(Line(result.finalScreen, 2), "K4800");
+  EXPECT_EQ(Line(result.finalScreen, 3), "P011B");  // a peek leaves the key waiting
+  EXPECT_EQ(Line(result.finalScreen, 4), "K011B");
+  EXPECT_EQ(result.keyWaits, 3);
+  ASSERT_EQ(result.screens.size(), 3u);
+  EXPECT_EQ(Line(result.screens[0], 1), "");
+  EXPECT_EQ(Line(result.screens[1], 1), "K1E61");
+  EXPECT_EQ(Line(result.screens[2], 3), "P011B");
+  EXPECT_FALSE(result.keysExhausted);
+  EXPECT_EQ(result.ExitCode(), 0);
+}
+
+TEST_F(Harness, CtrlBreakRaisesInt1BhThenServesKeyZero) {
+  const dosbox::DosResult result = Probe("brk key brk peek", {dosbox::CtrlBreak()});
+  EXPECT_EQ(Line(result.finalScreen, 1), "B0");
+  EXPECT_EQ(Line(result.finalScreen, 2), "K0000");
+  EXPECT_EQ(Line(result.finalScreen, 3), "B1");  // the program's own int 1Bh handler ran
+  EXPECT_EQ(Line(result.finalScreen, 4), "P-");
+  EXPECT_FALSE(result.keysExhausted);
+}
+
+TEST_F(Harness, AUsedUpScriptActsAsCtrlBreakAndEndsAProgramThatKeepsWaiting) {
+  const dosbox::DosResult exhausted = Probe("key brk exit 2A", {});
+  EXPECT_TRUE(exhausted.keysExhausted);
+  EXPECT_EQ(Line(exhausted.finalScreen, 1), "K0000");
+  EXPECT_EQ(Line(exhausted.finalScreen, 2), "B1");
+  EXPECT_EQ(exhausted.ExitCode(), 0x2A);
+  EXPECT_FALSE(exhausted.forced);
+
+  const dosbox::DosResult hanging = Probe("hang", {dosbox::Key(0x1C0D)});
+  EXPECT_TRUE(hanging.forced);
+  EXPECT_TRUE(hanging.keysExhausted);
+  EXPECT_EQ(hanging.ExitCode(), 0xFF);
+}
+
+TEST_F(Harness, LogsBordersTimerModeAndVectorsLeftChanged) {
+  const dosbox::DosResult result = Probe("border 1 timer2 vec key border E", {dosbox::Key(0x1C0D)});
+  EXPECT_EQ(result.borders, (std::vector<uint8_t>{0x01, 0x0E}));
+  ASSERT_EQ(result.screens.size(), 1u);
+  EXPECT_EQ(result.screens[0].border, 0x01);
+  EXPECT_EQ(result.screens[0].TimerMode(), 2);
+  EXPECT_EQ(result.finalScreen.TimerMode(), 2);
+  ASSERT_EQ(result.changedVectors.size(), 1u);
+  EXPECT_EQ(result.changedVectors[0].number, 0x60);
+  EXPECT_EQ(result.changedVectors[0].after & 0xFFFF, 0x0100u);
+}
+
+TEST_F(Harness, UnchangedTimerAndVectorsAreReportedAsSuch) {
+  const dosbox::DosResult result = Probe("exit 7");
+  EXPECT_EQ(result.ExitCode(), 7);
+  EXPECT_EQ(result.finalScreen.TimerMode(), 3);
+  EXPECT_TRUE(result.changedVectors.empty());
+  EXPECT_TRUE(result.borders.empty());
+  EXPECT_EQ(result.keyWaits, 0);
+}
+
+constexpr char kMachine[] =
+    "# one display controller and a bridge\n"
+    "device 00:02.0 class 030000 vendor 4B57 id 4D52 rev 01 irq 0B bar0 E0000008\n"
+    "device 00:00.0 class 060000 vendor 8086 id 7190\n"
+    "failread 00:02.0 18\n";
+
+TEST_F(Harness, ServesThePciBiosFromTheMachineDescription) {
+  struct Run {
+    std::string tail;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Run> runs = {
+      {"pci find 030000 find 060000 find 020000 rw 0010 00 rw 0010 02",
+       {"I0 20494350 0210 00",  // "PCI ", version 2.10, last bus 0
+        "F0 0010",              // device 2, function 0 on bus 0
+        "F0 0000", "F1 0000",   // the bridge; no network controller
+        "R0 00004B57", "R0 00004D52"}},
+      {"rd 0010 08 rb 0010 3C rd 0010 10 rd 0010 18 rw 0018 00 rw 0010 01",
+       {"R0 03000001",  // class 030000, revision 01
+        "R0 0000000B", "R0 E0000008",
+        "R1 00000000",  // the failing read
+        "R1 00000000",  // no such function
+        "R1 00000000"}},  // a word read at an odd offset
+  };
+  for (const Run& run : runs) {
+    const dosbox::DosResult result = Probe(run.tail, {}, kMachine);
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+      EXPECT_EQ(Line(result.finalScreen, static_cast<int>(i + 1)), run.lines[i]) << run.tail << ", line " << i + 1;
+    }
+  }
+}
+
+TEST_F(Harness, AMachineWithoutPciBiosSetsCarry) {
+  const dosbox::DosResult result = Probe("pci", {}, "bios none\n");
+  EXPECT_EQ(Line(result.finalScreen, 1).substr(0, 2), "I1");
+}
+
+TEST_F(Harness, AMissingTargetIsAnExecError) {
+  dosbox::DosCase dosCase;
+  dosCase.target = "NOPE.COM";
+  const dosbox::DosResult result = dosbox::RunDosCase(dosCase);
+  ASSERT_TRUE(result.completed) << result.error;
+  EXPECT_TRUE(result.execFailed);
+  EXPECT_EQ(result.execError, 2);
+}
+
+TEST_F(Harness, CasesRunInParallel) {
+  std::vector<std::future<dosbox::DosResult>> runs;
+  for (int code = 1; code <= 4; ++code) {
+    runs.push_back(std::async(std::launch::async, [code] {
+      dosbox::DosCase dosCase;
+      dosCase.target = "PROBE.COM";
+      dosCase.testImages = {"PROBE.COM"};
+      dosCase.tail = dosbox::Tail("key exit " + std::to_string(code));
+      dosCase.keys = {dosbox::Key(static_cast<uint16_t>(0x0230 + code))};
+      return dosbox::RunDosCase(dosCase);
+    }));
+  }
+  for (int code = 1; code <= 4; ++code) {
+    const dosbox::DosResult result = runs[static_cast<size_t>(code - 1)].get();
+    ASSERT_TRUE(result.completed) << result.error;
+    EXPECT_EQ(result.ExitCode(), code);
+    EXPECT_EQ(Line(result.finalScreen, 1), "K" + std::string("023") + std::to_string(code));
+  }
+}
+
+}  // namespace

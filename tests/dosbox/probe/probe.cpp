@@ -1,0 +1,162 @@
+// Harness probe for the DOSBox runner's own tests: does what its command tail says,
+// one word after another, and writes what it saw as text lines from row 1 of a
+// cleared screen.
+//
+//   border C      int 10h AX=1001h with BH = C
+//   key           int 16h AH=00h; writes "K" and the key in hex
+//   xkey          int 16h AH=10h; the same
+//   peek          int 16h AH=01h; writes "P" and the key, or "P-" with no key
+//   brk           writes "B1" when int 1Bh has run since the start, else "B0"
+//   pci           B101h: writes "I" carry, EDX, BX, CL
+//   find CCCCCC   B103h, index 0: writes "F" carry, BX
+//   rb/rw/rd BBDF OO   B108h/B109h/B10Ah: writes "R" carry, ECX
+//   vec           points int 60h at the probe and leaves it so
+//   timer2        puts 8254 channel 0 into mode 2 and leaves it so
+//   hang          waits for keys for ever, ignoring Ctrl-Break
+//   exit NN       ends with exit code NN (hex); the end of the tail ends with 0
+#include "platform/platform.h"
+#include "runtime/program.h"
+
+namespace {
+
+uint8_t row;
+uint8_t column;
+
+void Put(char c) {
+  const uint16_t at = static_cast<uint16_t>((row * 80 + column) * 2);
+  platform::WriteTextPage(at, static_cast<uint8_t>(c));
+  platform::WriteTextPage(at + 1, 0x07);
+  ++column;
+}
+
+void PutHex(uint32_t value, int digits) {
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) Put("0123456789ABCDEF"[(value >> shift) & 0xF]);
+}
+
+void NewLine() {
+  ++row;
+  column = 0;
+}
+
+// The command tail's words.
+const uint8_t* tail;
+uint8_t tailLength;
+uint8_t tailAt;
+
+bool NextWord(char* word, int capacity) {
+  while (tailAt < tailLength && tail[1 + tailAt] == ' ') ++tailAt;
+  int n = 0;
+  while (tailAt < tailLength && tail[1 + tailAt] != ' ') {
+    if (n < capacity - 1) word[n++] = static_cast<char>(tail[1 + tailAt]);
+    ++tailAt;
+  }
+  word[n] = 0;
+  return n > 0;
+}
+
+uint32_t NextHex() {
+  char word[12];
+  NextWord(word, sizeof word);
+  uint32_t value = 0;
+  for (const char* w = word; *w != 0; ++w) {
+    const char c = *w;
+    value = value << 4 | static_cast<uint32_t>(c <= '9' ? c - '0' : (c & ~0x20) - 'A' + 10);
+  }
+  return value;
+}
+
+bool Is(const char* a, const char* b) {
+  while (*a != 0 && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+platform::Registers Call(uint8_t vector, uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edi = 0) {
+  platform::Registers regs{};
+  regs.eax = eax;
+  regs.ebx = ebx;
+  regs.ecx = ecx;
+  regs.edi = edi;
+  platform::BiosCall(vector, regs);
+  return regs;
+}
+
+}  // namespace
+
+void ProgramStartup() {}
+
+void ProgramMain() {
+  for (uint16_t at = 0; at < platform::kTextPageBytes; at += 2) {
+    platform::WriteTextPage(at, ' ');
+    platform::WriteTextPage(at + 1, 0x07);
+  }
+  tail = platform::DosCommandTail();
+  tailLength = tail[0];
+  char word[12];
+  while (NextWord(word, sizeof word)) {
+    if (Is(word, "border")) {
+      Call(0x10, 0x1001, NextHex() << 8);
+    } else if (Is(word, "key") || Is(word, "xkey")) {
+      const platform::Registers r = Call(0x16, Is(word, "key") ? 0x0000 : 0x1000);
+      Put('K');
+      PutHex(r.eax & 0xFFFF, 4);
+      NewLine();
+    } else if (Is(word, "peek")) {
+      const platform::Registers r = Call(0x16, 0x0100);
+      Put('P');
+      if (r.zero) {
+        Put('-');
+      } else {
+        PutHex(r.eax & 0xFFFF, 4);
+      }
+      NewLine();
+    } else if (Is(word, "brk")) {
+      Put('B');
+      Put(platform::TakeBreakRequest() ? '1' : '0');
+      NewLine();
+    } else if (Is(word, "pci")) {
+      const platform::Registers r = Call(0x1A, 0xB101);
+      Put('I');
+      PutHex(r.carry, 1);
+      Put(' ');
+      PutHex(r.edx, 8);
+      Put(' ');
+      PutHex(r.ebx & 0xFFFF, 4);
+      Put(' ');
+      PutHex(r.ecx & 0xFF, 2);
+      NewLine();
+    } else if (Is(word, "find")) {
+      const uint32_t classCode = NextHex();
+      platform::Registers regs{};
+      regs.eax = 0xB103;
+      regs.ecx = classCode;
+      regs.esi = 0;
+      platform::BiosCall(0x1A, regs);
+      Put('F');
+      PutHex(regs.carry, 1);
+      Put(' ');
+      PutHex(regs.ebx & 0xFFFF, 4);
+      NewLine();
+    } else if (Is(word, "rb") || Is(word, "rw") || Is(word, "rd")) {
+      const uint32_t function = Is(word, "rb") ? 0xB108 : Is(word, "rw") ? 0xB109 : 0xB10A;
+      const uint32_t busDevFn = NextHex();
+      const uint32_t offset = NextHex();
+      const platform::Registers r = Call(0x1A, function, busDevFn, 0, offset);
+      Put('R');
+      PutHex(r.carry, 1);
+      Put(' ');
+      PutHex(r.ecx, 8);
+      NewLine();
+    } else if (Is(word, "vec")) {
+      platform::DosSetVector(0x60, static_cast<uint32_t>(platform::CodeSegment()) << 16 | 0x0100);
+    } else if (Is(word, "timer2")) {
+      platform::OutByte(0x43, 0x34);
+      platform::OutByte(0x40, 0x00);
+      platform::OutByte(0x40, 0x00);
+    } else if (Is(word, "hang")) {
+      for (;;) Call(0x16, 0x0000);
+    } else if (Is(word, "exit")) {
+      Halt(static_cast<uint8_t>(NextHex()));
+    }
+  }
+  Halt(0);
+}

@@ -1,0 +1,131 @@
+// The text screen and the settings file on DOS: SCRSET.COM in DOSBox under the test
+// harness, for a few settings files; the text page at its key wait, cell by cell.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/dosbox/dosbox_runner.h"
+
+namespace {
+
+// UTF-8 as CP866 bytes, for the pictures below.
+std::string Cp866(const std::string& utf8) {
+  iconv_t converter = iconv_open("CP866", "UTF-8");
+  std::string in = utf8;
+  std::string out(in.size(), '\0');
+  char* from = in.data();
+  char* to = out.data();
+  size_t fromLeft = in.size();
+  size_t toLeft = out.size();
+  size_t result = iconv(converter, &from, &fromLeft, &to, &toLeft);
+  iconv_close(converter);
+  EXPECT_NE(result, static_cast<size_t>(-1)) << utf8;
+  out.resize(out.size() - toLeft);
+  return out;
+}
+
+// A run of cells: full blocks take `fill`, every other character `attribute`.
+struct Run {
+  int column, row;
+  std::string text;  // UTF-8
+  uint8_t fill;
+  uint8_t attribute;
+};
+
+// What SCRSET.COM paints besides the settings: boxes of styles 1, 2 and 0, the
+// degenerate ones, a fill past the page end and texts past column 80 and the page.
+const std::vector<Run> kBoxesAndTexts = {
+    {10, 5, "█┌───────┐█", 0x03, 0x31}, {10, 6, "█│███████│█", 0x03, 0x31},
+    {10, 7, "█│███████│█", 0x03, 0x31}, {10, 8, "█└───────┘█", 0x03, 0x31},
+    {30, 5, "█╔══╗█", 0x01, 0x1F},      {30, 6, "█║██║█", 0x01, 0x1F},
+    {30, 7, "█║██║█", 0x01, 0x1F},      {30, 8, "█╚══╝█", 0x01, 0x1F},
+    {40, 5, "███", 0xCE, 0},             {40, 6, "███", 0xCE, 0},
+    {50, 5, "█└───────┘█", 0x03, 0x31},  // bottom = top
+    {65, 5, "█┐█", 0x03, 0x31},          // right = left + 2
+    {65, 6, "█│█", 0x03, 0x31},          {65, 7, "█│█", 0x03, 0x31},
+    {65, 8, "█┘█", 0x03, 0x31},
+    {1, 25, "█", 0x2A, 0},               // rows 26 to 255 lie past the page
+    {75, 3, "ABCDEF", 0, 0x4E},          {1, 4, "GHIJ", 0, 0x4E},
+    {79, 25, "WX", 0, 0x4E},             // "YZ" lies past the page
+};
+
+using Page = std::array<uint8_t, 4000>;
+
+void Paint(Page& page, const Run& run) {
+  std::string cells = Cp866(run.text);
+  int index = (run.row - 1) * 80 + run.column - 1;
+  for (unsigned char c : cells) {
+    page[index * 2] = c;
+    page[index * 2 + 1] = c == 219 ? run.fill : run.attribute;
+    ++index;
+  }
+}
+
+struct SettingsCase {
+  const char* name;
+  std::optional<std::string> file;  // INF\test.inf; none: no file
+  bool directory;                   // a directory in the file's place
+  std::string language;
+  int chtimer1, chtimer2;
+};
+
+const SettingsCase kCases[] = {
+    {"mixed keys",
+     "xx language=[english]\r\nchtimer1=[ 250]\r\nchtimer2=[$12C]\r\nchtimer2=[abc]\r\n", false,
+     "english", 250, 300},
+    {"LF-only lines and a Ctrl-Z",
+     "chtimer1=[250]\nlanguage=[dos]\n\r\nchtimer2=[400]\r\n\x1A" "chtimer1=[999]\r\n", false, "dos",
+     300, 400},
+    {"no settings file", std::nullopt, false, "russian", 300, 500},
+    {"directory in the file's place", std::nullopt, true, "russian", 300, 500},
+};
+
+TEST(DosboxScreenSettings, PageAtTheKeyWait) {
+  std::string missing = dosbox::MissingPrerequisite();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+
+  for (const SettingsCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    dosbox::DosCase run;
+    run.target = "SCRSET.COM";
+    run.testImages = {"SCRSET.COM"};
+    run.keys = {dosbox::Key(0x1C0D)};
+    // The distribution's own settings file goes, so that each case brings its own.
+    run.deleted = {"INF\\test.inf"};
+    if (c.file) run.files["INF\\test.inf"] = *c.file;
+    if (c.directory) run.files["INF\\TEST.INF\\X"] = "";
+    dosbox::DosResult result = dosbox::RunDosCase(run);
+    ASSERT_TRUE(result.completed) << result.error;
+    ASSERT_EQ(result.screens.size(), 1u);
+    EXPECT_EQ(result.ExitCode(), 0x0D);
+
+    Page expected;
+    for (int i = 0; i < 2000; ++i) {
+      expected[i * 2] = ' ';
+      expected[i * 2 + 1] = 0x07;
+    }
+    Paint(expected, {1, 1, c.language, 0, 0x1F});
+    Paint(expected, {1, 2, std::to_string(c.chtimer1), 0, 0x07});
+    Paint(expected, {11, 2, std::to_string(c.chtimer2), 0, 0x07});
+    for (const Run& r : kBoxesAndTexts) Paint(expected, r);
+
+    const Page& actual = result.screens[0].bytes;
+    int differing = 0;
+    for (int i = 0; i < 2000; ++i) {
+      if (expected[i * 2] == actual[i * 2] && expected[i * 2 + 1] == actual[i * 2 + 1]) continue;
+      if (++differing > 12) continue;
+      ADD_FAILURE() << "cell (" << i % 80 + 1 << "," << i / 80 + 1 << "): expected "
+                    << int(expected[i * 2]) << "/" << std::hex << int(expected[i * 2 + 1]) << "h, got "
+                    << std::dec << int(actual[i * 2]) << "/" << std::hex << int(actual[i * 2 + 1]) << "h";
+    }
+    EXPECT_EQ(differing, 0) << "cells that differ";
+  }
+}
+
+}  // namespace
