@@ -1,66 +1,26 @@
 // The launcher on the virtual PC: the real launcher process runs the probe children;
 // their screens at their key waits and the trace show what they were given.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <nlohmann/json.hpp>
 
-#include "platform/host/virtual_pc.h"
-#include "platform/platform.h"
 #include "tests/launcher_e2e/case_folder.h"
 #include "tests/launcher_e2e/launcher_checks.h"
+#include "tests/launcher_e2e/vpc_run.h"
 
 namespace launcher_e2e {
 namespace {
 
 using nlohmann::json;
 
-struct VpcOutcome : Outcome {
-  std::vector<json> trace;
-};
-
-// Runs `program` in the case folder from this process, which stands where the DOS
-// prompt would, with enough Enter keys for every probe's key wait.
-VpcOutcome RunInFolder(const CaseFolder& folder, const char* program, const std::string& arguments) {
-  std::string trace = folder.Path() + "/trace.jsonl";
-  char here[4096];
-  EXPECT_NE(getcwd(here, sizeof here), nullptr);
-  EXPECT_EQ(chdir(folder.Path().c_str()), 0);
-  vpc::Reset();
-  vpc::SetTracePath(trace.c_str());
-  for (int i = 0; i < 8; ++i) vpc::PushKey(vpc::keys::kEnter);
-  uint8_t tail[128] = {static_cast<uint8_t>(arguments.size())};
-  arguments.copy(reinterpret_cast<char*>(tail + 1), 126);
-  tail[1 + arguments.size()] = 0x0D;
-  platform::DosError error = platform::DosExec(program, tail);
-  VpcOutcome outcome;
-  outcome.exitCode = error == platform::kDosOk ? platform::DosChildReturnCode() : -1;
-  vpc::Reset();
-  EXPECT_EQ(chdir(here), 0);
-
-  std::ifstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    json event = json::parse(line, nullptr, false);
-    if (event.is_discarded()) continue;
-    outcome.trace.push_back(event);
-    if (event.value("ev", "") == "keywait") {
-      std::vector<std::string> rows = event.at("text").get<std::vector<std::string>>();
-      if (auto report = ParseProbeScreen(rows)) outcome.reports.push_back(*report);
-    }
-  }
-  return outcome;
-}
-
 VpcOutcome RunLauncher(const CaseSetup& setup) {
   CaseFolder folder(VIREN_DIST "/launcher", "launcher", VIREN_LAUNCHER_PROBES, setup);
-  return RunInFolder(folder, "launcher", setup.launcherArguments);
+  return RunInFolder(folder, "launcher", TailOf(setup.launcherArguments));
 }
 
 // The vectors a probe finds when it is started directly, not by the launcher.
 std::map<int, std::string> VectorsAtThePrompt() {
   CaseFolder folder(VIREN_DIST "/launcher", "launcher", VIREN_LAUNCHER_PROBES, {});
-  VpcOutcome outcome = RunInFolder(folder, "BLINKMOD.DLL", "");
+  VpcOutcome outcome = RunInFolder(folder, "BLINKMOD.DLL", TailOf(""));
   return outcome.reports.empty() ? std::map<int, std::string>{} : outcome.reports[0].vectors;
 }
 
