@@ -96,6 +96,20 @@ extern "C" int64_t __moddi3(int64_t a, int64_t b) {
   return static_cast<int64_t>(a < 0 ? uint64_t{0} - r : r);
 }
 
+// With both a quotient and a remainder in use, gcc asks for both at once.
+extern "C" uint64_t __udivmoddi4(uint64_t a, uint64_t b, uint64_t* remainder) {
+  uint64_t r;
+  const uint64_t q = DivideUnsigned(a, b, r);
+  if (remainder != nullptr) *remainder = r;
+  return q;
+}
+
+extern "C" int64_t __divmoddi4(int64_t a, int64_t b, int64_t* remainder) {
+  const int64_t q = __divdi3(a, b);
+  if (remainder != nullptr) *remainder = __moddi3(a, b);
+  return q;
+}
+
 // Called if a pure virtual function is ever reached: end at once with 255.
 extern "C" void __cxa_pure_virtual() {
   asm volatile("int $0x21" : : "a"(uint16_t{0x4CFF}));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <future>
 #include <string>
 #include <vector>
@@ -168,6 +169,32 @@ TEST_F(Harness, ServesThePciBiosFromTheMachineDescription) {
 TEST_F(Harness, AMachineWithoutPciBiosSetsCarry) {
   const dosbox::DosResult result = Probe("pci", {}, "bios none\n");
   EXPECT_EQ(Line(result.finalScreen, 1).substr(0, 2), "I1");
+}
+
+// The 64-bit division helpers of the dos build against the host's own arithmetic.
+TEST_F(Harness, SixtyFourBitDivisionMatchesTheHost) {
+  struct Division {
+    uint32_t high, low, divisor;
+  };
+  const Division cases[] = {{0x0000000A, 0x00000005, 7}, {0x12345678, 0x9ABCDEF0, 0x10000}, {0, 41, 42},
+                            {0x7FFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}};
+  auto hex = [](uint64_t value) {
+    char text[17];
+    snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(value));
+    return std::string(text);
+  };
+  for (const Division& d : cases) {
+    char tail[64];
+    snprintf(tail, sizeof tail, "div %X %X %X", d.high, d.low, d.divisor);
+    const dosbox::DosResult result = Probe(tail);
+    const uint64_t dividend = static_cast<uint64_t>(d.high) << 32 | d.low;
+    const int64_t negative = -static_cast<int64_t>(dividend);
+    const int64_t divisor = d.divisor;
+    EXPECT_EQ(Line(result.finalScreen, 1), "U " + hex(dividend / d.divisor) + " " + hex(dividend % d.divisor)) << tail;
+    EXPECT_EQ(Line(result.finalScreen, 2), "S " + hex(static_cast<uint64_t>(negative / divisor)) + " " +
+                                               hex(static_cast<uint64_t>(negative % divisor)))
+        << tail;
+  }
 }
 
 TEST_F(Harness, AMissingTargetIsAnExecError) {

@@ -13,6 +13,8 @@
 //   vec           points int 60h at the probe and leaves it so
 //   timer2        puts 8254 channel 0 into mode 2 and leaves it so
 //   hang          waits for keys for ever, ignoring Ctrl-Break
+//   div HI LO D   64-bit division of HI:LO by D: writes "U" quotient remainder,
+//                 then "S" the same for -(HI:LO) as signed numbers
 //   exit NN       ends with exit code NN (hex); the end of the tail ends with 0
 #include "platform/platform.h"
 #include "runtime/program.h"
@@ -154,6 +156,25 @@ void ProgramMain() {
       platform::OutByte(0x40, 0x00);
     } else if (Is(word, "hang")) {
       for (;;) Call(0x16, 0x0000);
+    } else if (Is(word, "div")) {
+      const uint32_t high = NextHex();
+      const uint32_t low = NextHex();
+      const uint64_t dividend = static_cast<uint64_t>(high) << 32 | low;
+      const uint64_t divisor = NextHex();
+      const uint64_t results[2] = {dividend / divisor, dividend % divisor};
+      const int64_t negative = -static_cast<int64_t>(dividend);
+      const int64_t signedResults[2] = {negative / static_cast<int64_t>(divisor),
+                                        negative % static_cast<int64_t>(divisor)};
+      for (int kind = 0; kind < 2; ++kind) {
+        Put(kind == 0 ? 'U' : 'S');
+        for (int i = 0; i < 2; ++i) {
+          const uint64_t value = kind == 0 ? results[i] : static_cast<uint64_t>(signedResults[i]);
+          Put(' ');
+          PutHex(static_cast<uint32_t>(value >> 32), 8);
+          PutHex(static_cast<uint32_t>(value), 8);
+        }
+        NewLine();
+      }
     } else if (Is(word, "exit")) {
       Halt(static_cast<uint8_t>(NextHex()));
     }

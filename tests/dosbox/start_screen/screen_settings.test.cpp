@@ -31,7 +31,7 @@ std::string Cp866(const std::string& utf8) {
 }
 
 // A run of cells: full blocks take `fill`, every other character `attribute`.
-struct Run {
+struct CellRun {
   int column, row;
   std::string text;  // UTF-8
   uint8_t fill;
@@ -40,7 +40,7 @@ struct Run {
 
 // What SCRSET.COM paints besides the settings: boxes of styles 1, 2 and 0, the
 // degenerate ones, a fill past the page end and texts past column 80 and the page.
-const std::vector<Run> kBoxesAndTexts = {
+const std::vector<CellRun> kBoxesAndTexts = {
     {10, 5, "█┌───────┐█", 0x03, 0x31}, {10, 6, "█│███████│█", 0x03, 0x31},
     {10, 7, "█│███████│█", 0x03, 0x31}, {10, 8, "█└───────┘█", 0x03, 0x31},
     {30, 5, "█╔══╗█", 0x01, 0x1F},      {30, 6, "█║██║█", 0x01, 0x1F},
@@ -57,7 +57,7 @@ const std::vector<Run> kBoxesAndTexts = {
 
 using Page = std::array<uint8_t, 4000>;
 
-void Paint(Page& page, const Run& run) {
+void Paint(Page& page, const CellRun& run) {
   std::string cells = Cp866(run.text);
   int index = (run.row - 1) * 80 + run.column - 1;
   for (unsigned char c : cells) {
@@ -113,7 +113,7 @@ TEST(DosboxScreenSettings, PageAtTheKeyWait) {
     Paint(expected, {1, 1, c.language, 0, 0x1F});
     Paint(expected, {1, 2, std::to_string(c.chtimer1), 0, 0x07});
     Paint(expected, {11, 2, std::to_string(c.chtimer2), 0, 0x07});
-    for (const Run& r : kBoxesAndTexts) Paint(expected, r);
+    for (const CellRun& r : kBoxesAndTexts) Paint(expected, r);
 
     const Page& actual = result.screens[0].bytes;
     int differing = 0;
