@@ -139,10 +139,8 @@ void ClearScreen() {
 }
 
 void Write(StringView text) {
-  for (uint8_t i = 1; i <= text.Length(); ++i) {
-    PutCharacter(text.At(i));
-    if (i == 255) break;  // keeps the 8-bit counter from wrapping
-  }
+  const uint8_t* chars = text.Chars();
+  for (uint16_t i = 0; i < text.Length(); ++i) PutCharacter(chars[i]);
   MoveBiosCursor();
 }
 

@@ -3,8 +3,10 @@
 
 int CompareText(StringView a, StringView b) {
   uint8_t common = a.Length() < b.Length() ? a.Length() : b.Length();
-  for (uint8_t i = 1; i <= common; ++i) {
-    if (a.At(i) != b.At(i)) return a.At(i) < b.At(i) ? -1 : 1;
+  const uint8_t* x = a.Chars();
+  const uint8_t* y = b.Chars();
+  for (uint16_t i = 0; i < common; ++i) {
+    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
   }
   if (a.Length() == b.Length()) return 0;
   return a.Length() < b.Length() ? -1 : 1;
@@ -12,13 +14,14 @@ int CompareText(StringView a, StringView b) {
 
 uint8_t FindText(StringView needle, StringView haystack) {
   if (needle.Empty() || needle.Length() > haystack.Length()) return 0;
-  // Last start at which the whole needle still fits.
-  uint8_t lastStart = static_cast<uint8_t>(haystack.Length() - needle.Length() + 1);
-  for (uint8_t start = 1; start <= lastStart; ++start) {
-    uint8_t matched = 0;
-    while (matched < needle.Length() && haystack.At(start + matched) == needle.At(matched + 1)) ++matched;
-    if (matched == needle.Length()) return start;
-    if (start == 255) break;  // keeps the 8-bit counter from wrapping
+  const uint8_t* text = haystack.Chars();
+  const uint8_t* wanted = needle.Chars();
+  // 0-based starts up to the last one at which the whole needle still fits.
+  uint16_t lastStart = static_cast<uint16_t>(haystack.Length() - needle.Length());
+  for (uint16_t start = 0; start <= lastStart; ++start) {
+    uint16_t matched = 0;
+    while (matched < needle.Length() && text[start + matched] == wanted[matched]) ++matched;
+    if (matched == needle.Length()) return static_cast<uint8_t>(start + 1);
   }
   return 0;
 }

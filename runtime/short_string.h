@@ -78,7 +78,7 @@ class BoundedString {
     uint8_t length = text.Length() < Maximum ? text.Length() : Maximum;
     const uint8_t* from = text.Chars();
     if (from != chars_) {
-      for (uint8_t i = 0; i < length; ++i) chars_[i] = from[i];
+      for (uint16_t i = 0; i < length; ++i) chars_[i] = from[i];
     }
     length_ = length;
     return *this;
@@ -90,7 +90,8 @@ class BoundedString {
   }
   // Appends `text` while there is room.
   void Append(StringView text) {
-    for (uint8_t i = 1; i <= text.Length() && length_ < Maximum; ++i) chars_[length_++] = text.At(i);
+    const uint8_t* from = text.Chars();
+    for (uint16_t i = 0; i < text.Length() && length_ < Maximum; ++i) chars_[length_++] = from[i];
   }
   // Puts `text` in front, keeping at most the declared maximum.
   void Prepend(StringView text) {

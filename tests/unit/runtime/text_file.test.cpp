@@ -110,12 +110,12 @@ TEST_F(TextFileTest, LineEndsAcrossTheBlockBoundary) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // 15 lines of 254 characters + CR LF fill 3840 bytes; a filler line takes the
-    // rest up to offset kBlock - 1, where the case's bytes begin.
+    // 20 lines of 200 characters + CR LF fill 4040 bytes; a filler line of 55
+    // takes the rest up to offset kBlock - 1, where the case's bytes begin.
     std::string bytes;
     Lines expected;
-    for (int i = 0; i < 15; ++i) {
-      std::string line(254, static_cast<char>('a' + i));
+    for (int i = 0; i < 20; ++i) {
+      std::string line(200, static_cast<char>('a' + i));
       bytes += line + "\r\n";
       expected.push_back(line);
     }
