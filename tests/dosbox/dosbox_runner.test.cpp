@@ -171,6 +171,53 @@ TEST_F(Harness, AMachineWithoutPciBiosSetsCarry) {
   EXPECT_EQ(Line(result.finalScreen, 1).substr(0, 2), "I1");
 }
 
+// The platform's DOS file calls report DOS's own error codes.
+TEST_F(Harness, FileCallsReturnDosErrorCodes) {
+  struct FileCase {
+    std::string tail;
+    std::vector<std::string> lines;
+  };
+  const std::vector<FileCase> cases = {
+      {"open DATA\\HELLO.TXT read 4 read 8 read 8 close close",
+       {"O0000", "D0000 0004 68656C6C", "D0000 0002 6F1A", "D0000 0000", "C0000", "C0006"}},
+      {"open NOFILE.TXT", {"O0002"}},
+      {"open NODIR\\X.TXT", {"O0003"}},
+      {"open DATA", {"O0005"}},
+  };
+  for (const FileCase& c : cases) {
+    dosbox::DosCase dosCase;
+    dosCase.target = "PROBE.COM";
+    dosCase.testImages = {"PROBE.COM"};
+    dosCase.tail = dosbox::Tail(c.tail);
+    dosCase.files["data/hello.txt"] = "hello\x1A";  // Ctrl-Z is an ordinary byte to DOS
+    const dosbox::DosResult result = dosbox::RunDosCase(dosCase);
+    ASSERT_TRUE(result.completed) << result.error;
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(Line(result.finalScreen, static_cast<int>(i + 1)), c.lines[i]) << c.tail << ", line " << i + 1;
+    }
+  }
+}
+
+// The child sees exactly the tail bytes it was given, blanks and all.
+TEST_F(Harness, TheCommandTailArrivesByteForByte) {
+  dosbox::DosCase dosCase;
+  dosCase.target = "PROBE.COM";
+  dosCase.testImages = {"PROBE.COM"};
+  dosCase.tail = {0x07, 't', 'a', 'i', 'l', ' ', ' ', 'x', 0x0D};
+  const dosbox::DosResult result = dosbox::RunDosCase(dosCase);
+  ASSERT_TRUE(result.completed) << result.error;
+  EXPECT_EQ(Line(result.finalScreen, 1), "T077461696C2020780D");
+}
+
+TEST_F(Harness, TheTickWordIsTheBiosTickCount) {
+  const dosbox::DosResult result = Probe("tick");
+  const std::string line = Line(result.finalScreen, 1);
+  ASSERT_EQ(line.size(), 10u) << line;
+  const unsigned direct = std::stoul(line.substr(1, 4), nullptr, 16);
+  const unsigned bios = std::stoul(line.substr(6, 4), nullptr, 16);
+  EXPECT_LE(bios - direct, 1u) << line;  // a tick may fall between the two reads
+}
+
 // The 64-bit division helpers of the dos build against the host's own arithmetic.
 TEST_F(Harness, SixtyFourBitDivisionMatchesTheHost) {
   struct Division {

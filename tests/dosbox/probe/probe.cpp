@@ -15,6 +15,11 @@
 //   hang          waits for keys for ever, ignoring Ctrl-Break
 //   div HI LO D   64-bit division of HI:LO by D: writes "U" quotient remainder,
 //                 then "S" the same for -(HI:LO) as signed numbers
+//   open PATH     DosOpenRead: writes "O" error; the handle is kept for read/close
+//   read N        DosRead of N (hex) bytes: writes "D" error, count, the bytes read
+//   close         DosClose: writes "C" error
+//   tail          writes "T" and every byte of the command tail, length byte first
+//   tick          writes "W" BiosTickWord and the low word int 1Ah AH=00h gives
 //   exit NN       ends with exit code NN (hex); the end of the tail ends with 0
 #include "platform/platform.h"
 #include "runtime/program.h"
@@ -44,6 +49,8 @@ void NewLine() {
 const uint8_t* tail;
 uint8_t tailLength;
 uint8_t tailAt;
+
+uint16_t handle;
 
 bool NextWord(char* word, int capacity) {
   while (tailAt < tailLength && tail[1 + tailAt] == ' ') ++tailAt;
@@ -175,6 +182,40 @@ void ProgramMain() {
         }
         NewLine();
       }
+    } else if (Is(word, "open")) {
+      char path[40];
+      NextWord(path, sizeof path);
+      Put('O');
+      PutHex(platform::DosOpenRead(path, handle), 4);
+      NewLine();
+    } else if (Is(word, "read")) {
+      uint8_t buffer[32];
+      uint16_t count = 0;
+      const platform::DosError error =
+          platform::DosRead(handle, buffer, static_cast<uint16_t>(NextHex() & 0x1F), count);
+      Put('D');
+      PutHex(error, 4);
+      Put(' ');
+      PutHex(count, 4);
+      Put(' ');
+      for (uint16_t i = 0; i < count; ++i) PutHex(buffer[i], 2);
+      NewLine();
+    } else if (Is(word, "close")) {
+      Put('C');
+      PutHex(platform::DosClose(handle), 4);
+      NewLine();
+    } else if (Is(word, "tail")) {
+      Put('T');
+      for (uint8_t i = 0; i <= tailLength + 1; ++i) PutHex(tail[i], 2);
+      NewLine();
+    } else if (Is(word, "tick")) {
+      const uint16_t tick = platform::BiosTickWord();
+      const platform::Registers r = Call(0x1A, 0x0000);
+      Put('W');
+      PutHex(tick, 4);
+      Put(' ');
+      PutHex(r.edx & 0xFFFF, 4);
+      NewLine();
     } else if (Is(word, "exit")) {
       Halt(static_cast<uint8_t>(NextHex()));
     }
