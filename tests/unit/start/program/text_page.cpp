@@ -1,30 +1,11 @@
-// Test helpers for the start program: text page reads and CP866 texts.
+// Test helpers for the start program: reading cells of the text page.
 #include "text_page.h"
 
-#include <iconv.h>
-
 #include <cstdio>
-#include <stdexcept>
 
 #include "platform/platform.h"
 
 namespace testpage {
-
-std::string Cp866(std::string_view utf8) {
-  iconv_t converter = iconv_open("CP866", "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP866 in iconv");
-  std::string in(utf8);
-  std::string out(in.size(), '\0');
-  char* from = in.data();
-  size_t fromLeft = in.size();
-  char* to = out.data();
-  size_t toLeft = out.size();
-  size_t result = iconv(converter, &from, &fromLeft, &to, &toLeft);
-  iconv_close(converter);
-  if (result == static_cast<size_t>(-1)) throw std::runtime_error("not representable in CP866");
-  out.resize(out.size() - toLeft);
-  return out;
-}
 
 static uint16_t Offset(uint8_t column, uint8_t row) {
   return static_cast<uint16_t>(((row - 1) * 80 + (column - 1)) * 2);

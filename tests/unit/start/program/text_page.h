@@ -1,15 +1,13 @@
-// Test helpers for the start program: reading the virtual PC's text page and
-// writing expected texts in UTF-8 that become CP866 bytes through iconv.
+// Test helpers for the start program: reading cells of the virtual PC's text page.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace testpage {
+#include "cp866_text.h"
 
-// `utf8` in code page 866; a character that CP866 lacks fails the test that asks.
-std::string Cp866(std::string_view utf8);
+namespace testpage {
 
 uint8_t CharacterAt(uint8_t column, uint8_t row);  // 1-based, column first
 uint8_t AttributeAt(uint8_t column, uint8_t row);
