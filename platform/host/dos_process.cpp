@@ -77,6 +77,12 @@ std::string VectorsLeftPointingHere() {
 
 int LastChildSignal() { return lastChildSignal; }
 
+void ResetProcessState() {
+  lastReturnCode = 0;
+  lastChildSignal = 0;
+  breakHandlersInstalled = false;
+}
+
 }  // namespace vpc
 
 namespace platform {

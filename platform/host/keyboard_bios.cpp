@@ -78,6 +78,8 @@ uint16_t WaitForKey(PcState& pc) {
 
 }  // namespace
 
+void ResetKeyboardState() { exhaustedWaits = 0; }
+
 void KeyboardBios(platform::Registers& r) {
   PcState& pc = Pc();
   r.zero = 0;

@@ -139,6 +139,8 @@ uint16_t ProgramSegment() {
 
 void ResetProgram() {
   CloseAllFiles();
+  ResetKeyboardState();
+  ResetProcessState();
   memset(programTail, 0, sizeof programTail);
   programTail[1] = 0x0D;
 }

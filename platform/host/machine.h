@@ -19,6 +19,9 @@ uint16_t ProgramSegment();
 void ResetProgram();
 // Closes the program's files; before it ends.
 void CloseAllFiles();
+// The keyboard's and DOS's per-program state back to the start.
+void ResetKeyboardState();
+void ResetProcessState();
 
 // Called at every key wait: trace, screen dump, the page kept for screenshots.
 void RecordKeyWait();

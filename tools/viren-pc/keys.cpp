@@ -236,7 +236,7 @@ std::string KeyName(uint16_t key) {
   auto found = names.find(key);
   if (found != names.end()) return found->second;
   uint8_t c = static_cast<uint8_t>(key);
-  if (c >= 0x21 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
+  if (c >= 0x21 && c < 0x7F && KeyForCharacter(c) == key) return std::string("'") + static_cast<char>(c) + "'";
   char hex[8];
   snprintf(hex, sizeof hex, "0x%04X", key);
   return hex;
