@@ -152,7 +152,7 @@ Log log;
 
 // ---- the case file ----
 
-char caseText[8192];
+char caseText[4096];  // 256 key lines and the longest tail fit
 
 // Splits the case file into lines and words in place; returns an error text or null.
 const char* ParseCase(uint16_t length) {
