@@ -140,3 +140,27 @@ TEST_F(PciBios, UnreadableMachineFileIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's devices as the kernel lists them; skipped where it lists none.
+TEST(HostPciBios, ServesTheDevicesOfSysfsInAddressOrder) {
+  vpc::Reset();
+  if (!vpc::LoadHostPciDevices()) GTEST_SKIP() << "no /sys/bus/pci/devices here";
+  platform::Registers r = Pci(0x01);
+  ASSERT_EQ(r.carry, 0);
+  std::ifstream vendorFile("/sys/bus/pci/devices/0000:00:00.0/vendor");
+  std::ifstream deviceFile("/sys/bus/pci/devices/0000:00:00.0/device");
+  if (!vendorFile || !deviceFile) GTEST_SKIP() << "no device 00:00.0 on this host";
+  unsigned vendor = 0, device = 0;
+  vendorFile >> std::hex >> vendor;
+  deviceFile >> std::hex >> device;
+  r = Pci(0x0A, 0x0000, 0, 0, 0, 0x00);
+  EXPECT_EQ(r.carry, 0);
+  EXPECT_EQ(r.ecx, device << 16 | vendor);
+  r = Pci(0x02, 0, device, vendor, 0);
+  EXPECT_EQ(r.carry, 0);
+  EXPECT_EQ(r.ebx & 0xFFFF, 0u);
+}
+
+}  // namespace
