@@ -34,6 +34,32 @@ ReferenceReadOverhead:
         retl
         .size   ReferenceReadOverhead, . - ReferenceReadOverhead
 
+# int32_t ReferenceReadSpan(void): the last reading minus the first of 1000 readings
+# in a row, for the mean time of one.
+        .section .text.ReferenceReadSpan,"ax",@progbits
+        .globl  ReferenceReadSpan
+        .type   ReferenceReadSpan, @function
+ReferenceReadSpan:
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   %fs
+        movw    $0x0040, %ax
+        movw    %ax, %fs
+        call    read_fine_time
+        movl    %eax, %esi
+        movw    $999, %cx
+4:      call    read_fine_time
+        loop    4b
+        subl    %esi, %eax
+        popw    %fs
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        retl
+        .size   ReferenceReadSpan, . - ReferenceReadSpan
+
+        .section .text.reference_read_fine_time,"ax",@progbits
 # One reading into eax; uses bx, dx, di. Near call, 16-bit return.
 read_fine_time:
         cli

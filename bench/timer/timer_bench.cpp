@@ -6,11 +6,21 @@
 #include "start/timer/fine_timer.h"
 
 extern "C" __attribute__((regparm(0))) int32_t ReferenceReadOverhead();
+extern "C" __attribute__((regparm(0))) int32_t ReferenceReadSpan();
 extern "C" __attribute__((regparm(0))) void BenchWrite(const char* text, uint16_t length);
 
 namespace {
 
 constexpr int kRuns = 5;
+constexpr int kSpanReads = 1000;  // as ReferenceReadSpan takes them
+
+// The last reading minus the first of kSpanReads readings in a row.
+int32_t ReadSpan() {
+  const int32_t first = ReadFineTime();
+  int32_t last = first;
+  for (int i = 1; i < kSpanReads; ++i) last = ReadFineTime();
+  return last - first;
+}
 
 void Write(const char* text) {
   uint16_t length = 0;
@@ -55,6 +65,15 @@ void WriteRow(const char* label, const int32_t* values) {
   Write("\r\n");
 }
 
+void WriteRatio(const char* label, int32_t value, int32_t reference) {
+  Write(label);
+  if (reference > 0) {
+    WriteHundredths((value * 100 + reference / 2) / reference);
+  } else {
+    Write("n/a");
+  }
+}
+
 }  // namespace
 
 void ProgramStartup() {}
@@ -62,25 +81,26 @@ void ProgramStartup() {}
 void ProgramMain() {
   int32_t module[kRuns];
   int32_t reference[kRuns];
+  int32_t moduleSpan[kRuns];
+  int32_t referenceSpan[kRuns];
   SetTimerMode2();
   for (int run = 0; run < kRuns; ++run) {
     CalibrateFineTime();
     module[run] = ReadOverhead;
     reference[run] = ReferenceReadOverhead();
+    moduleSpan[run] = ReadSpan();
+    referenceSpan[run] = ReferenceReadSpan();
   }
   SetTimerMode3();
 
-  WriteRow("ReadOverhead, clocks:             ", module);
-  WriteRow("reference (bare ports), clocks:   ", reference);
-  const int32_t best = Smallest(module);
-  const int32_t bestReference = Smallest(reference);
-  Write("ratio: ");
-  if (bestReference > 0) {
-    WriteHundredths((best * 100 + bestReference / 2) / bestReference);
-  } else {
-    Write("n/a");
-  }
-  Write(" (goal at most 1.25); one read ");
-  WriteHundredths((best * 838 + 5) / 10);  // 0.838 us a clock
+  WriteRow("ReadOverhead (min of 1000 pairs), clocks:", module);
+  WriteRow("reference, bare ports, clocks:           ", reference);
+  WriteRatio("ReadOverhead / reference: ", Smallest(module), Smallest(reference));
+  Write(" (goal at most 1.25)\r\n");
+  WriteRow("1000 reads in a row, clocks:             ", moduleSpan);
+  WriteRow("reference, bare ports, clocks:           ", referenceSpan);
+  WriteRatio("mean read / reference: ", Smallest(moduleSpan), Smallest(referenceSpan));
+  Write("; one read ");
+  WriteHundredths((Smallest(moduleSpan) * 838 / 999 + 5) / 10);  // 0.838 us a clock
   Write(" us\r\n");
 }
