@@ -11,6 +11,7 @@ struct CaseSetup {
   std::optional<int> startExitCode = 0;  // nothing: START.DLL is missing
   bool blinkmodPresent = true;
   int blinkmodExitCode = 0;
+  bool realBlinkmod = false;             // the distribution's BLINKMOD.DLL, not the probe
   std::string launcherArguments;         // the launcher's own command tail text
 };
 

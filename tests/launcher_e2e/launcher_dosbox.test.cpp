@@ -48,10 +48,10 @@ dosbox::DosCase LauncherCase(const CaseSetup& setup, const std::string& target =
   } else {
     dosCase.deleted.push_back("START.DLL");
   }
-  if (setup.blinkmodPresent) {
+  if (setup.blinkmodPresent && !setup.realBlinkmod) {
     dosCase.files["BLINKMOD.DLL"] = ReadImage("BLINKMOD.DLL");
     dosCase.files["BLINKMOD.RC"] = std::to_string(setup.blinkmodExitCode) + "\r\n";
-  } else {
+  } else if (!setup.blinkmodPresent) {
     dosCase.deleted.push_back("BLINKMOD.DLL");
   }
   return dosCase;
@@ -124,6 +124,14 @@ TEST_F(LauncherInDosbox, MissingCursorProgramDoesNotStopTheSequence) {
   DosOutcome outcome = RunCase(LauncherCase({.startExitCode = 2, .blinkmodPresent = false}));
   ExpectRuns(outcome, ExpectedRuns("02", false));
   ExpectClears(outcome);
+  EXPECT_EQ(outcome.result.returnCode, 0);
+}
+
+// With the real BLINKMOD.DLL, the cursor is hidden while START.DLL and VIRMAIN.DLL run.
+TEST_F(LauncherInDosbox, CursorHiddenForTheStartProgramAndMainApplication) {
+  DosOutcome outcome = RunCase(LauncherCase({.startExitCode = 3, .realBlinkmod = true}));
+  ASSERT_EQ(outcome.reports.size(), 2u);
+  for (const ProbeReport& report : outcome.reports) EXPECT_EQ(report.cursorShape, "2000") << report.program;
   EXPECT_EQ(outcome.result.returnCode, 0);
 }
 

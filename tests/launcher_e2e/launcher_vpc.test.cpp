@@ -2,6 +2,8 @@
 // their screens at their key waits and the trace show what they were given.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 
 #include "tests/launcher_e2e/case_folder.h"
 #include "tests/launcher_e2e/launcher_checks.h"
@@ -126,6 +128,19 @@ TEST(LauncherOnVirtualPcTest, MissingCursorProgramDoesNotStopTheSequence) {
   VpcOutcome outcome = RunLauncher({.startExitCode = 2, .blinkmodPresent = false});
   ExpectRuns(outcome, ExpectedRuns("02", false));
   ExpectClears(outcome);
+  EXPECT_EQ(outcome.exitCode, 0);
+}
+
+// With the real BLINKMOD.DLL, the cursor is hidden while START.DLL and VIRMAIN.DLL
+// run, and has its normal shape again when the launcher has ended.
+TEST(LauncherOnVirtualPcTest, CursorHiddenForTheStartProgramAndMainApplication) {
+  CaseFolder folder(VIREN_DIST "/launcher", "launcher", VIREN_LAUNCHER_PROBES, {.startExitCode = 3});
+  std::filesystem::copy_file(VIREN_DIST "/BLINKMOD.DLL", folder.Path() + "/BLINKMOD.DLL",
+                             std::filesystem::copy_options::overwrite_existing);
+  VpcOutcome outcome = RunInFolder(folder, "launcher", TailOf(""));
+  ASSERT_EQ(outcome.reports.size(), 2u);
+  for (const ProbeReport& report : outcome.reports) EXPECT_EQ(report.cursorShape, "2000") << report.program;
+  EXPECT_EQ(outcome.cursorShape, 0x0607);
   EXPECT_EQ(outcome.exitCode, 0);
 }
 

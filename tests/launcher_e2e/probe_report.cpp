@@ -36,9 +36,10 @@ std::optional<ProbeReport> ParseProbeScreen(const std::vector<std::string>& rows
       report.closingReturn = cr == "cr=1";
     } else if (TakeField(row, "screen", value)) {
       std::istringstream in(value);
-      std::string cursor;
-      in >> report.screen >> cursor;
+      std::string cursor, shape;
+      in >> report.screen >> cursor >> shape;
       if (cursor.rfind("cursor=", 0) == 0) report.cursor = cursor.substr(7);
+      if (shape.rfind("shape=", 0) == 0) report.cursorShape = shape.substr(6);
     } else if (TakeField(row, "vectors", value)) {
       std::istringstream in(value);
       std::string entry;

@@ -18,6 +18,7 @@ struct ProbeReport {
   bool closingReturn = false;           // 0Dh right after the text
   std::string screen;                   // "20/0F": every cell alike, or "mixed"
   std::string cursor;                   // "1,1"
+  std::string cursorShape;              // "0607", as int 10h AH=03h gives it
   std::map<int, std::string> vectors;   // vector number -> "SSSS:OOOO"
 };
 

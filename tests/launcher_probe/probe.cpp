@@ -90,12 +90,18 @@ void RunProbe(const char* name, const char* codeFile) {
   AppendDecimal(shapeLine, tail[0]);
   shapeLine.Append(" cr=");
   shapeLine.Append(tail[0] < 127 && tail[1 + tail[0]] == 0x0D ? '1' : '0');
+  // The cursor shape as the BIOS reports it (int 10h AH=03h: CX).
+  platform::Registers regs = {};
+  regs.eax = 0x0300;
+  platform::BiosCall(0x10, regs);
   ShortString screenLine("screen=");
   AppendScreen(screenLine);
   screenLine.Append(" cursor=");
   AppendDecimal(screenLine, console::CursorColumn());
   screenLine.Append(',');
   AppendDecimal(screenLine, console::CursorRow());
+  screenLine.Append(" shape=");
+  AppendHex(screenLine, regs.ecx & 0xFFFF, 4);
   // The run-time put its Ctrl-Break and Ctrl-C handlers in before this ran; the
   // report shows the vectors as the parent handed them over.
   platform::RemoveBreakHandlers();
