@@ -44,7 +44,8 @@ bool TextFile::Fill(const void* caller) {
   }
   blockLength = read;
   blockPosition = 0;
-  if (read == 0) physicalEnd = true;
+  // DOS reads a file short only at its end: no further read is needed to see it.
+  if (read < kBlockBytes) physicalEnd = true;
   return read != 0;
 }
 

@@ -17,6 +17,13 @@ inline std::string Device(const std::string& key, const std::string& name) {
   return "!e\r\n" + key + "\r\n" + name + "\r\n";
 }
 
+// The launch token, from the build setting (as hexadecimal bytes, so any byte passes).
+inline std::string Token() {
+  std::string hex = VIREN_LAUNCH_TOKEN_HEX, token;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) token += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return token;
+}
+
 inline const std::string kVendorName = "Kestrelwyck Inc";
 inline const std::string kDeviceName = "MORAY Pentium PCI Chipset (KWX)";
 

@@ -18,12 +18,6 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
-std::string Token() {
-  std::string hex = VIREN_LAUNCH_TOKEN_HEX, token;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) token += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return token;
-}
-
 dosbox::DosCase StartCase(const std::string& machine, const std::vector<Key>& keys) {
   dosbox::DosCase c;
   c.target = "START.DLL";

@@ -10,12 +10,6 @@
 namespace pci_e2e {
 namespace {
 
-std::string Token() {
-  std::string hex = VIREN_LAUNCH_TOKEN_HEX, token;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) token += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return token;
-}
-
 std::string KeyScript(const std::vector<Key>& keys) {
   std::string script;
   for (Key key : keys) {
