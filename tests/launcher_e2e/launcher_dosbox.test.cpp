@@ -135,5 +135,17 @@ TEST_F(LauncherInDosbox, CursorHiddenForTheStartProgramAndMainApplication) {
   EXPECT_EQ(outcome.result.returnCode, 0);
 }
 
+// The real START.DLL of the dos build accepts the launcher's tail (the same token in
+// both programs) and its menu's code reaches VIRMAIN.DLL: without the controller,
+// Enter gives 1.
+TEST_F(LauncherInDosbox, RealStartProgramHandsItsMenuCodeOn) {
+  dosbox::DosCase dosCase = LauncherCase({.startExitCode = 0});
+  dosCase.files.erase("START.DLL");
+  dosCase.files.erase("START.RC");
+  DosOutcome outcome = RunCase(dosCase);
+  ExpectRuns(outcome, {{"BLINKMOD.DLL", "HIDE"}, {"VIRMAIN.DLL", "01"}, {"BLINKMOD.DLL", "STANDART"}});
+  EXPECT_EQ(outcome.result.returnCode, 0);
+}
+
 }  // namespace
 }  // namespace launcher_e2e

@@ -144,5 +144,16 @@ TEST(LauncherOnVirtualPcTest, CursorHiddenForTheStartProgramAndMainApplication) 
   EXPECT_EQ(outcome.exitCode, 0);
 }
 
+// The real START.DLL accepts the launcher's tail (the same token in both programs)
+// and its menu's code reaches VIRMAIN.DLL: without the controller, Enter gives 1.
+TEST(LauncherOnVirtualPcTest, RealStartProgramHandsItsMenuCodeOn) {
+  CaseFolder folder(VIREN_DIST "/launcher", "launcher", VIREN_LAUNCHER_PROBES, {.startExitCode = 0});
+  std::filesystem::copy_file(VIREN_DIST "/START.DLL", folder.Path() + "/START.DLL",
+                             std::filesystem::copy_options::overwrite_existing);
+  VpcOutcome outcome = RunInFolder(folder, "launcher", TailOf(""));
+  ExpectRuns(outcome, {{"BLINKMOD.DLL", "HIDE"}, {"VIRMAIN.DLL", "01"}, {"BLINKMOD.DLL", "STANDART"}});
+  EXPECT_EQ(outcome.exitCode, 0);
+}
+
 }  // namespace
 }  // namespace launcher_e2e
