@@ -107,8 +107,10 @@ TEST(VpcRunner, AChildKilledBySignalIsNoNormalEnd) {
   EXPECT_EQ(result.execs[1].returnCode >> 8, 2);  // termination type: abort
   EXPECT_EQ(result.finalScreen.Row(1), "RC0200");
 
-  result = vpc_runner::Run(Probe("crash"));
+  // What the program did before the fault is still in the trace.
+  result = vpc_runner::Run(Probe("timer crash"));
   EXPECT_EQ(result.exitStatus, 128 + 11);
+  EXPECT_EQ(result.portWrites.size(), 4u);
 }
 
 TEST(VpcRunner, ExecOutsideTheCurrentDirectoryFails) {
