@@ -54,6 +54,7 @@ TEST_F(PciIdentifyDosbox, MenuFollowsTheControllerDecision) {
 }
 
 TEST_F(PciIdentifyDosbox, FullPublicListNamesTheController) {
+  if (std::string(PCI_FULL_DATABASE).empty()) GTEST_SKIP() << "no public PCI ID list (package pci.ids)";
   std::string database = ReadText(PCI_FULL_DATABASE);
   ASSERT_GT(database.size(), 100000u) << PCI_FULL_DATABASE;
   for (const auto& [machine, exitCode] : {std::pair{"pci-controller.machine", 8}, {"pci-no-controller.machine", 1}}) {

@@ -47,6 +47,7 @@ TEST(PciIdentifyVpc, MenuFollowsTheControllerDecision) {
 
 // The database pcidat builds from the public list, with the controller's records last.
 TEST(PciIdentifyVpc, FullPublicListNamesTheController) {
+  if (std::string(PCI_FULL_DATABASE).empty()) GTEST_SKIP() << "no public PCI ID list (package pci.ids)";
   std::ifstream file(PCI_FULL_DATABASE, std::ios::binary);
   ASSERT_TRUE(file) << PCI_FULL_DATABASE;
   std::ostringstream text;
