@@ -49,20 +49,11 @@ uint16_t TakeKey(PcState& pc) {
   return key;
 }
 
-// Keys of the enhanced keyboard (F11, F12 and their shifted forms) that the
-// original services AH=00h and AH=01h do not know: they drop them.
-bool EnhancedOnly(uint16_t key) { return (key >> 8) >= 0x85 && (key >> 8) <= 0x8C && (key & 0xFF) == 0; }
-
-void DropEnhancedKeys(PcState& pc) {
-  while (KeyAvailable(pc) && EnhancedOnly(PeekKey(pc))) __atomic_add_fetch(&pc.keyHead, 1, __ATOMIC_RELEASE);
-}
-
 bool ControllerAlive(const PcState& pc) { return pc.controllerPid > 0 && kill(pc.controllerPid, 0) == 0; }
 
-uint16_t WaitForKey(PcState& pc, bool enhanced) {
+uint16_t WaitForKey(PcState& pc) {
   RecordKeyWait();
   for (;;) {
-    if (!enhanced) DropEnhancedKeys(pc);
     if (KeyAvailable(pc)) {
       uint16_t key = TakeKey(pc);
       Trace("key").Num("key", key).End();
@@ -95,11 +86,10 @@ void KeyboardBios(platform::Registers& r) {
   switch (High(r.eax)) {
     case 0x00:
     case 0x10:
-      r.eax = (r.eax & ~0xFFFFu) | WaitForKey(pc, High(r.eax) == 0x10);
+      r.eax = (r.eax & ~0xFFFFu) | WaitForKey(pc);
       break;
     case 0x01:
     case 0x11:
-      if (High(r.eax) == 0x01) DropEnhancedKeys(pc);
       if (KeyAvailable(pc)) {
         r.eax = (r.eax & ~0xFFFFu) | PeekKey(pc);
       } else {

@@ -101,15 +101,6 @@ TEST_F(Bios, KeysComeInOrderAndCheckingLeavesThemQueued) {
   EXPECT_EQ(r.zero, 1);
 }
 
-TEST_F(Bios, OriginalServicesDropF11AndF12) {
-  const uint16_t keys[] = {0x8500, 0x8600, vpc::keys::kEnter, 0x8500};
-  vpc::PushKeys(keys, 4);
-  EXPECT_EQ(Call(0x16, 0x0000).eax & 0xFFFF, vpc::keys::kEnter);
-  EXPECT_EQ(Call(0x16, 0x1100).eax & 0xFFFF, 0x8500u);  // the enhanced check sees F11
-  EXPECT_EQ(Call(0x16, 0x0100).zero, 1);                // the original one drops it
-  EXPECT_EQ(vpc::PendingKeys(), 0);
-}
-
 TEST_F(Bios, TypematicAndKeyClickAreAccepted) {
   platform::Registers r = Call(0x16, 0x0305, 0x0000);
   EXPECT_EQ(r.carry, 0);
