@@ -267,7 +267,7 @@ bool ParseHarnessLog(const std::string& log, DosResult& result) {
       result.screens.push_back(screen);
     } else if (keyword == "key" || keyword == "break") {
       continue;
-    } else if (keyword == "exhausted") {
+    } else if (keyword == "exhausted" || keyword == "exhausted-peek") {
       result.keysExhausted = true;
     } else if (keyword == "border") {
       if (args.size() != 1) return bad("bad border");

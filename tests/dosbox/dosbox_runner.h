@@ -38,7 +38,7 @@ struct DosCase {
   std::vector<std::string> testImages;
   int screens = 16;                 // key-wait screens the harness keeps, at most 32
   std::string cycles = "fixed 20000";
-  int timeoutSeconds = 60;
+  int timeoutSeconds = 20;          // a run takes about 0.7 s
 };
 
 // The command tail DOS would build for `text`: length byte, characters, 0Dh.
@@ -79,7 +79,7 @@ struct DosResult {
   std::vector<VectorChange> changedVectors;  // left changed by the child (22h excluded)
   uint16_t memoryBefore = 0;    // largest free block before EXEC, paragraphs
   uint16_t memoryAfter = 0;     // and after the child ended
-  bool keysExhausted = false;   // a key wait found the script used up
+  bool keysExhausted = false;   // a key wait or a run of peeks found the script used up
   bool forced = false;          // the harness ended a child that kept waiting
   std::string log;              // the raw harness log
   std::string folder;           // the scratch folder (kept when VIREN_DOSBOX_KEEP is set)

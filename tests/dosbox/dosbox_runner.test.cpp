@@ -107,6 +107,13 @@ TEST_F(Harness, AUsedUpScriptActsAsCtrlBreakAndEndsAProgramThatKeepsWaiting) {
   EXPECT_EQ(exhausted.ExitCode(), 0x2A);
   EXPECT_FALSE(exhausted.forced);
 
+  const dosbox::DosResult polling = Probe("poll key poll", {dosbox::Key(0x1C0D)});
+  EXPECT_EQ(Line(polling.finalScreen, 1), "Q1C0D");
+  EXPECT_EQ(Line(polling.finalScreen, 2), "K1C0D");
+  EXPECT_EQ(Line(polling.finalScreen, 3), "QB");
+  EXPECT_TRUE(polling.keysExhausted);
+  EXPECT_FALSE(polling.forced);
+
   const dosbox::DosResult hanging = Probe("hang", {dosbox::Key(0x1C0D)});
   EXPECT_TRUE(hanging.forced);
   EXPECT_TRUE(hanging.keysExhausted);

@@ -16,6 +16,8 @@
 //   screen N HEX...          the 4000-byte text page at wait N, 8000 hex digits
 //   key N KKKK | break N     what wait N was served
 //   exhausted N              the script was used up at wait N (served as Ctrl-Break)
+//   exhausted-peek           the script was used up while the target kept peeking
+//                            (served as Ctrl-Break after 10000 empty peeks)
 //   border CC                each border set through int 10h AX=1001h, in order
 //   forced                   the harness ended a child that kept waiting for keys
 //   exec-error EEEE          EXEC failed with this DOS error

@@ -59,6 +59,7 @@ int nextEntry;
 bool breakFired;  // the entry at nextEntry was a Ctrl-Break and int 1Bh has run
 int exhaustedCount;
 uint16_t emptyPeeks;
+bool exhaustedAtPeek;  // the script was used up while the target only peeked
 bool forced;
 
 uint16_t screenSegment;  // far block of screenCapacity text pages
@@ -348,6 +349,7 @@ void ServePeek(HookFrame& frame) {
   // A target that only polls must end too.
   if (++emptyPeeks == kPeeksPerExhaustedWait) {
     emptyPeeks = 0;
+    exhaustedAtPeek = true;
     uint16_t ax = static_cast<uint16_t>(frame.eax);
     ServeExhausted(frame);
     SetAx(frame, ax);
@@ -511,6 +513,10 @@ void RunProgram() {
   if (droppedBorders > 0) {
     log.Text("dropped-borders ");
     log.Number(droppedBorders);
+    log.End();
+  }
+  if (exhaustedAtPeek) {
+    log.Text("exhausted-peek");
     log.End();
   }
   if (forced) {

@@ -6,6 +6,8 @@
 //   key           int 16h AH=00h; writes "K" and the key in hex
 //   xkey          int 16h AH=10h; the same
 //   peek          int 16h AH=01h; writes "P" and the key, or "P-" with no key
+//   poll          int 16h AH=01h until a key waits or Ctrl-Break was raised: writes
+//                 "Q" and the key, or "QB" for the break
 //   brk           writes "B1" when int 1Bh has run since the start, else "B0"
 //   pci           B101h: writes "I" carry, EDX, BX, CL
 //   find CCCCCC   B103h, index 0: writes "F" carry, BX
@@ -116,6 +118,20 @@ void ProgramMain() {
         Put('-');
       } else {
         PutHex(r.eax & 0xFFFF, 4);
+      }
+      NewLine();
+    } else if (Is(word, "poll")) {
+      Put('Q');
+      for (;;) {
+        if (platform::TakeBreakRequest()) {
+          Put('B');
+          break;
+        }
+        const platform::Registers r = Call(0x16, 0x0100);
+        if (!r.zero) {
+          PutHex(r.eax & 0xFFFF, 4);
+          break;
+        }
       }
       NewLine();
     } else if (Is(word, "brk")) {
