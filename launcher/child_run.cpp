@@ -44,7 +44,7 @@ void SwapChildVectors() {
 }
 
 bool RunChild(const char* program, StringView launchToken, StringView keyword) {
-  static CommandTail tail;
+  CommandTail tail;  // on the stack: the 16 KiB stack is kept anyway, static data is extra
   BuildCommandTail(launchToken, keyword, tail);
   SwapChildVectors();
   platform::DosError error = platform::DosExec(program, tail.bytes);

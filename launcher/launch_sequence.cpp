@@ -13,9 +13,6 @@ constexpr uint8_t kWhiteOnBlack = 15;
 constexpr uint8_t kLightGreyOnBlack = 7;
 constexpr uint8_t kRefusedStart = 9;
 
-// Kept for the whole run, the first word of every child's tail.
-BoundedString<kLaunchTokenLength> LaunchToken;
-
 void ClearScreenTo(uint8_t attribute) {
   console::SetTextAttribute(attribute);
   console::ClearScreen();
@@ -54,7 +51,8 @@ uint8_t MenuCodeOf(bool started, uint16_t returnCode) {
 }
 
 void RunLaunchSequence() {
-  LaunchToken = SystemIdentityText(1);
+  // Kept for the whole run, which is this call: the first word of every child's tail.
+  const BoundedString<kLaunchTokenLength> LaunchToken = SystemIdentityText(1);
 
   // Only PSP, image, static data and stack stay; the rest is for the children.
   platform::DosResizeOwnBlock(platform::ResidentParagraphs());
