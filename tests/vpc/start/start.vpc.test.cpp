@@ -206,6 +206,30 @@ TEST(StartOnVirtualPc, CtrlBreakAtAKeyWaitEndsWith255AfterTheExitHandlers) {
   }
 }
 
+// A read error in a file ends the program with the run-time error's number. The
+// settings are read before the border turns blue, the name database after it.
+TEST(StartOnVirtualPc, ReadErrorsEndWithTheRunTimeErrorNumber) {
+  const struct {
+    const char* name;
+    std::string fault;
+    std::vector<int> borders;
+  } cases[] = {
+      {"settings file", "INF\\test.inf:4:30", {}},
+      {"name database", "DATA\\PCI.DAT:20:30", {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario = Start(LauncherTail(), "Enter", kControllerMachine);
+    scenario.failReads = {c.fault};
+    Result result = vpc_runner::Run(scenario);
+    EXPECT_EQ(result.exitStatus, 30);
+    EXPECT_TRUE(result.screens.empty()) << "no menu";
+    EXPECT_EQ(result.borders, c.borders);
+    EXPECT_EQ(result.finalScreen.Text(1, 1, 17), "Runtime error 30 ");
+    EXPECT_EQ(LastTimerMode(result), 0x36);
+  }
+}
+
 TEST(StartOnVirtualPc, TheWholeSystemHandsTheMenuCodeToTheMainApplication) {
   const struct {
     const char* name;
