@@ -1,0 +1,26 @@
+# The launch token's configure-time check: exactly 40 characters, none of code 32
+# or less (START.DLL splits its command line at those). On success `out_var` holds
+# the token as C \x escapes, byte for byte, so that no character of it can end or
+# change the literal it goes into.
+function(viren_launch_token_escapes token out_var)
+  string(LENGTH "${token}" length)
+  if(NOT length EQUAL 40)
+    message(FATAL_ERROR
+      "VIREN_LAUNCH_TOKEN must be exactly 40 characters long; the one set has ${length}.")
+  endif()
+  string(HEX "${token}" hex)
+  string(REGEX MATCHALL ".." bytes "${hex}")
+  set(escapes "")
+  set(position 0)
+  foreach(byte ${bytes})
+    math(EXPR position "${position} + 1")
+    math(EXPR code "0x${byte}")
+    if(code LESS_EQUAL 32)
+      message(FATAL_ERROR
+        "VIREN_LAUNCH_TOKEN must not hold a character of code 32 or less (blank, tab, control); "
+        "character ${position} has code ${code}.")
+    endif()
+    string(APPEND escapes "\\x${byte}")
+  endforeach()
+  set(${out_var} "${escapes}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,11 @@
+# Runs the launch token's configure-time check on TOKEN (cmake -DTOKEN=... -P).
+include("${CMAKE_CURRENT_LIST_DIR}/../../../common/launch_token.cmake")
+if(DEFINED TAB_AT)
+  string(ASCII 9 tab)
+  string(SUBSTRING "${TOKEN}" 0 ${TAB_AT} head)
+  math(EXPR rest "${TAB_AT} + 1")
+  string(SUBSTRING "${TOKEN}" ${rest} -1 tail)
+  set(TOKEN "${head}${tab}${tail}")
+endif()
+viren_launch_token_escapes("${TOKEN}" escapes)
+message(STATUS "launch token accepted")
