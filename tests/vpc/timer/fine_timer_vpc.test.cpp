@@ -22,10 +22,16 @@ std::string LaunchToken() {
 }
 
 // What the trace shows of the timer: its port writes and the key waits between them.
+struct KeyWait {
+  std::string program;
+  int mode;  // the last mode command written before it, -1 for none
+};
+
 struct TimerHistory {
   std::vector<vpc_runner::PortWrite> writes;
-  std::vector<int> modeAtKeyWait;  // the last mode command before each key wait, -1 for none
+  std::vector<KeyWait> keyWaits;
   int latchesBeforeFirstWait = 0;  // after the first mode command
+  int writesBeforeStartExit = -1;  // when START.DLL ended through DOS
 };
 
 TimerHistory HistoryOf(const vpc_runner::Result& result) {
@@ -34,8 +40,10 @@ TimerHistory HistoryOf(const vpc_runner::Result& result) {
   bool waited = false;
   for (const vpc_runner::Event& event : result.events) {
     if (event.kind == "keywait") {
-      history.modeAtKeyWait.push_back(mode);
+      history.keyWaits.push_back({event.program, mode});
       waited = true;
+    } else if (event.kind == "exit" && event.program == "START.DLL") {
+      history.writesBeforeStartExit = static_cast<int>(history.writes.size());
     } else if (event.kind == "out") {
       const vpc_runner::PortWrite write{event.program, static_cast<int>(event.numbers.at("port")),
                                         static_cast<int>(event.numbers.at("value"))};
@@ -114,17 +122,34 @@ TEST(FineTimerOnVirtualPc, Mode2WhileRunningCalibratedAndMode3AtEveryEnd) {
     ExpectModeWithReload65536(history.writes, first, kMode2Command);
     if (c.waits) {
       EXPECT_EQ(history.latchesBeforeFirstWait, 2000);
-      ASSERT_FALSE(history.modeAtKeyWait.empty());
-      for (int mode : history.modeAtKeyWait) EXPECT_EQ(mode, kMode2Command);
+      ASSERT_FALSE(history.keyWaits.empty());
+      for (const KeyWait& wait : history.keyWaits) EXPECT_EQ(wait.mode, kMode2Command);
     } else {
-      EXPECT_TRUE(history.modeAtKeyWait.empty());
+      EXPECT_TRUE(history.keyWaits.empty());
     }
-    // The end: mode 3 is the last thing written to the timer.
+    // The end: mode 3 is the last thing written to the timer, before the program ends.
     const int last = FindModeCommand(history.writes, true);
     EXPECT_GT(last, first);
     ExpectModeWithReload65536(history.writes, last, kMode3Command);
     EXPECT_EQ(last + 3, static_cast<int>(history.writes.size()));
+    EXPECT_EQ(history.writesBeforeStartExit, static_cast<int>(history.writes.size()));
   }
+}
+
+TEST(FineTimerOnVirtualPc, TheMainApplicationRunsWithMode3Back) {
+  vpc_runner::Scenario scenario;  // the launcher, as a user starts the system
+  scenario.keys = "Enter,Enter";  // the menu's line 1, then the main application's key
+  const vpc_runner::Result result = vpc_runner::Run(scenario);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+
+  const TimerHistory history = HistoryOf(result);
+  for (const vpc_runner::PortWrite& write : history.writes) EXPECT_EQ(write.program, "START.DLL");
+  ASSERT_EQ(history.keyWaits.size(), 2u);
+  EXPECT_EQ(history.keyWaits[0].program, "START.DLL");
+  EXPECT_EQ(history.keyWaits[0].mode, kMode2Command);
+  EXPECT_EQ(history.keyWaits[1].program, "VIRMAIN.DLL");
+  EXPECT_EQ(history.keyWaits[1].mode, kMode3Command);
 }
 
 }  // namespace
