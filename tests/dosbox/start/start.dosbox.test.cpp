@@ -268,4 +268,41 @@ TEST_F(StartInDosBox, CtrlBreakAtAKeyWaitEndsWith255) {
   }
 }
 
+// The DOS system as a user starts it: LAUNCHER.COM runs START.DLL, whose menu code
+// VIRMAIN.DLL then shows.
+TEST_F(StartInDosBox, TheLauncherHandsTheMenuChoiceToTheMainApplication) {
+  const struct {
+    const char* name;
+    const char* machine;
+    std::vector<ScriptKey> keys;
+    const char* virmainCode;  // nullptr: VIRMAIN.DLL is not started
+  } table[] = {
+      {"Enter with the controller", "pci-controller.machine", {Key(kEnter), Key(kEnter)}, "08"},
+      {"Up Up Up Enter without it", "pci-no-controller.machine", {Key(kUp), Key(kUp), Key(kUp), Key(kEnter), Key(kEnter)}, "07"},
+      {"Esc", "pci-no-controller.machine", {Key(kEsc)}, nullptr},
+  };
+  std::vector<DosCase> cases;
+  for (const auto& c : table) {
+    DosCase dosCase = Start("", c.keys, c.machine);
+    dosCase.target = "LAUNCHER.COM";
+    cases.push_back(dosCase);
+  }
+  const std::vector<DosResult> results = RunAll(cases);
+  for (size_t i = 0; i < results.size(); ++i) {
+    const auto& c = table[i];
+    SCOPED_TRACE(c.name);
+    const DosResult& result = results[i];
+    ASSERT_TRUE(result.completed) << result.error;
+    EXPECT_EQ(result.ExitCode(), 0);
+    EXPECT_FALSE(result.keysExhausted);
+    ASSERT_FALSE(result.screens.empty());
+    EXPECT_EQ(result.screens[0].Text(1, 1, 3), "\xB0\xB0\xB0") << "the start menu comes first";
+    ASSERT_EQ(result.screens.size(), c.keys.size()) << "a key wait for each key";
+    if (c.virmainCode == nullptr) continue;
+    std::string page;
+    for (int row = 1; row <= 25; ++row) page += result.screens.back().Text(1, row, 80);
+    EXPECT_NE(page.find(std::string("menu code ") + c.virmainCode), std::string::npos) << "VIRMAIN.DLL's screen";
+  }
+}
+
 }  // namespace
