@@ -69,4 +69,19 @@ TEST(FineTimerInDosBox, EveryEndLeavesChannel0InMode3AfterMode2AtTheKeyWaits) {
   }
 }
 
+TEST(FineTimerInDosBox, TheMainApplicationRunsWithMode3Back) {
+  if (std::string missing = dosbox::MissingPrerequisite(); !missing.empty()) GTEST_SKIP() << missing;
+  dosbox::DosCase dosCase;  // the launcher, as a user starts the system
+  dosCase.target = "LAUNCHER.COM";
+  dosCase.keys = {dosbox::Key(kEnter), dosbox::Key(kEnter)};  // menu line 1, then the main application
+  dosCase.machine = "bios none\n";
+  const dosbox::DosResult result = dosbox::RunDosCase(dosCase);
+  ASSERT_TRUE(result.completed) << result.error;
+  EXPECT_EQ(int{result.ExitCode()}, 0);
+  ASSERT_EQ(result.screens.size(), 2u);
+  EXPECT_EQ(result.screens[0].timerStatus & kStatusBits, int{kStatusMode2}) << "the start menu";
+  EXPECT_EQ(result.screens[1].timerStatus & kStatusBits, int{kStatusMode3}) << "the main application";
+  EXPECT_EQ(result.finalScreen.timerStatus & kStatusBits, int{kStatusMode3});
+}
+
 }  // namespace
