@@ -107,7 +107,6 @@ struct PcState {
   uint8_t pendingTail[128];  // the tail the next program receives: length byte, text, 0Dh
   uint8_t pendingTailSet;
   uint8_t depth;             // 0: the program viren-pc started
-  uint16_t lastReturnCode;
   ReadFault readFaults[kMaxReadFaults];
   char tracePath[kPathBytes];
 };
