@@ -146,11 +146,11 @@ void RemoveBreakHandlers() {
 }
 
 bool TakeBreakRequest() {
-  DisableInterrupts();
-  const bool requested = viren_break_flag != 0;
-  viren_break_flag = 0;
-  EnableInterrupts();
-  return requested;
+  // One XCHG reads and clears the flag, so a break raised meanwhile is not lost
+  // and the interrupt flag stays as the caller had it.
+  uint8_t requested = 0;
+  asm volatile("xchgb %0, %1" : "+q"(requested), "+m"(viren_break_flag) : : "memory");
+  return requested != 0;
 }
 
 }  // namespace platform

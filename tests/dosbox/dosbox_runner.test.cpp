@@ -260,6 +260,14 @@ TEST_F(Harness, AMissingTargetIsAnExecError) {
   EXPECT_EQ(result.execError, 2);
 }
 
+TEST_F(Harness, ACaseTheHarnessCannotRunReportsWhy) {
+  dosbox::DosCase dosCase;
+  dosCase.target = "TOOLONGNAME.COM";  // not an 8.3 name
+  const dosbox::DosResult result = dosbox::RunDosCase(dosCase);
+  EXPECT_FALSE(result.completed);
+  EXPECT_EQ(result.error, "harness: bad target");
+}
+
 TEST_F(Harness, CasesRunInParallel) {
   std::vector<std::future<dosbox::DosResult>> runs;
   for (int code = 1; code <= 4; ++code) {
