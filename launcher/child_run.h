@@ -15,7 +15,9 @@ struct CommandTail {
 void BuildCommandTail(StringView launchToken, StringView keyword, CommandTail& tail);
 
 // Keeps the current values of the child-run vectors as the ones every child gets.
-// Called once at start, while the vectors still hold what DOS handed over.
+// Called once at start, while the vectors still hold what DOS handed over: the
+// run-time hooks 1Bh and 23h before the modules' start-up steps, so the launcher's
+// start-up step takes those hooks out around this call (LaunchSequenceStartup).
 void SaveStartVectors();
 
 // Vectors a child gets back in their state at load: divide error, NMI, Ctrl-Break,
