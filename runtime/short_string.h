@@ -88,6 +88,13 @@ class BoundedString {
   void Append(uint8_t c) {
     if (length_ < Maximum) chars_[length_++] = c;
   }
+  // Appends `count` bytes from `from` while there is room.
+  void Append(const uint8_t* from, uint16_t count) {
+    const uint16_t room = static_cast<uint16_t>(Maximum - length_);
+    if (count > room) count = room;
+    __builtin_memcpy(chars_ + length_, from, count);
+    length_ = static_cast<uint8_t>(length_ + count);
+  }
   // Appends `text` while there is room.
   void Append(StringView text) {
     const uint8_t* from = text.Chars();

@@ -30,8 +30,9 @@ bool TextFile::Open(const char* path) {
   return true;
 }
 
-// Makes the next byte available; false at the physical end. A read error closes the
-// file and ends the program with the report for the call at `caller`.
+// Makes the next byte available; false at the end. A read error closes the file and
+// ends the program with the report for the call at `caller`. A Ctrl-Z ends the file
+// where it stands, so the block is cut there once instead of testing every byte.
 bool TextFile::Fill(const void* caller) {
   if (blockPosition < blockLength) return true;
   if (!open_ || physicalEnd) return false;
@@ -42,30 +43,38 @@ bool TextFile::Fill(const void* caller) {
     open_ = false;
     RunError(static_cast<uint8_t>(error), caller);
   }
-  blockLength = read;
-  blockPosition = 0;
   // DOS reads a file short only at its end: no further read is needed to see it.
   if (read < kBlockBytes) physicalEnd = true;
+  if (const void* ctrlZ = __builtin_memchr(block, kCtrlZ, read)) {
+    read = static_cast<uint16_t>(static_cast<const uint8_t*>(ctrlZ) - block);
+    physicalEnd = true;
+  }
+  blockLength = read;
+  blockPosition = 0;
   return read != 0;
 }
 
 __attribute__((noinline)) bool TextFile::AtEnd() {
   const void* caller = __builtin_return_address(0);
-  return !Fill(caller) || block[blockPosition] == kCtrlZ;
+  return !Fill(caller);
 }
 
 __attribute__((noinline)) void TextFile::ReadLine(ShortString& line) {
   const void* caller = __builtin_return_address(0);
   line.Clear();
   while (Fill(caller)) {
-    uint8_t c = block[blockPosition];
-    if (c == kCtrlZ) return;  // stays unread: the file ends here
-    ++blockPosition;
-    if (c == kCarriageReturn) {
+    // The rest of the line within this block: up to its CR, or the whole block.
+    const uint8_t* from = block + blockPosition;
+    const uint16_t available = static_cast<uint16_t>(blockLength - blockPosition);
+    const void* cr = __builtin_memchr(from, kCarriageReturn, available);
+    const uint16_t count = cr ? static_cast<uint16_t>(static_cast<const uint8_t*>(cr) - from) : available;
+    line.Append(from, count);  // past the 255th character nothing more is kept
+    blockPosition = static_cast<uint16_t>(blockPosition + count);
+    if (cr) {
+      ++blockPosition;
       if (Fill(caller) && block[blockPosition] == kLineFeed) ++blockPosition;
       return;
     }
-    line.Append(c);  // past the 255th character nothing more is kept
   }
 }
 

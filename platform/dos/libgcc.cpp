@@ -1,5 +1,6 @@
 // The helpers gcc calls on its own in freestanding code: memory block functions,
-// strlen and 64-bit division. There is no 16-bit-capable libgcc to link against.
+// strlen, memchr and 64-bit division. There is no 16-bit-capable libgcc to link
+// against.
 #include <cstddef>
 #include <cstdint>
 
@@ -34,6 +35,15 @@ extern "C" int memcmp(const void* a, const void* b, size_t count) {
     if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
   }
   return 0;
+}
+
+// The text-file reader looks for line ends with it: one string instruction a block.
+extern "C" void* memchr(const void* block, int value, size_t count) {
+  if (count == 0) return nullptr;
+  const void* p = block;
+  bool found;
+  asm volatile("repne scasb" : "+D"(p), "+c"(count), "=@ccz"(found) : "a"(value) : "memory");
+  return found ? const_cast<char*>(static_cast<const char*>(p) - 1) : nullptr;
 }
 
 // gcc turns a counting loop over a string into a call to strlen.
