@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "tests/dosbox/dosbox_runner.h"
-#include "tests/launcher_e2e/case_folder.h"
+#include "tests/launcher_e2e/launcher_case.h"
 #include "tests/launcher_e2e/launcher_checks.h"
 
 namespace launcher_e2e {

@@ -1,52 +1,66 @@
-// The launcher on the virtual PC: the real launcher process runs the probe children;
-// their screens at their key waits and the trace show what they were given.
+// The launcher on the virtual PC under viren-pc: the real launcher runs the probe
+// children; their screens at their key waits and the trace show what they got.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-
-#include "tests/launcher_e2e/case_folder.h"
+#include "tests/launcher_e2e/launcher_case.h"
 #include "tests/launcher_e2e/launcher_checks.h"
-#include "tests/launcher_e2e/vpc_run.h"
+#include "tests/vpc/vpc_runner.h"
 
 namespace launcher_e2e {
 namespace {
 
-using nlohmann::json;
+constexpr const char* kEnoughEnters = "Enter,Enter,Enter,Enter,Enter,Enter";
 
-VpcOutcome RunLauncher(const CaseSetup& setup) {
-  CaseFolder folder(VIREN_DIST "/launcher", "launcher", VIREN_LAUNCHER_PROBES, setup);
-  return RunInFolder(folder, "launcher", TailOf(setup.launcherArguments));
+std::string Probe(const std::string& file) { return std::string(VIREN_LAUNCHER_PROBES) + "/" + file; }
+
+struct VpcOutcome : Outcome {
+  vpc_runner::Result result;
+};
+
+VpcOutcome Collect(const vpc_runner::Result& result) {
+  VpcOutcome outcome;
+  outcome.result = result;
+  EXPECT_FALSE(result.timedOut);
+  outcome.exitCode = result.exitStatus;
+  for (const vpc_runner::Screen& screen : result.screens) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 25; ++row) rows.push_back(screen.Row(row));
+    if (auto report = ParseProbeScreen(rows)) outcome.reports.push_back(*report);
+  }
+  return outcome;
 }
 
-// The vectors a probe finds when it is started directly, not by the launcher.
-std::map<int, std::string> VectorsAtThePrompt() {
-  CaseFolder folder(VIREN_DIST "/launcher", "launcher", VIREN_LAUNCHER_PROBES, {});
-  VpcOutcome outcome = RunInFolder(folder, "BLINKMOD.DLL", TailOf(""));
-  return outcome.reports.empty() ? std::map<int, std::string>{} : outcome.reports[0].vectors;
+// The distribution folder with the probes in the place of the launcher's children.
+vpc_runner::Scenario LauncherScenario(const CaseSetup& setup) {
+  vpc_runner::Scenario scenario;
+  scenario.program = "launcher";
+  scenario.tail = setup.launcherArguments;
+  scenario.keys = kEnoughEnters;
+  scenario.extraPrograms.push_back(Probe("VIRMAIN.DLL"));
+  if (setup.startExitCode) {
+    scenario.extraPrograms.push_back(Probe("START.DLL"));
+    scenario.files.push_back({"START.RC", std::to_string(*setup.startExitCode) + "\r\n"});
+  } else {
+    scenario.removeFiles.push_back("START.DLL");
+  }
+  if (!setup.blinkmodPresent) {
+    scenario.removeFiles.push_back("BLINKMOD.DLL");
+  } else if (!setup.realBlinkmod) {
+    scenario.extraPrograms.push_back(Probe("BLINKMOD.DLL"));
+    scenario.files.push_back({"BLINKMOD.RC", std::to_string(setup.blinkmodExitCode) + "\r\n"});
+  }
+  return scenario;
 }
 
-// The launcher's own exec events in the trace (depth 1), in order.
-std::vector<json> LauncherExecs(const VpcOutcome& outcome) {
-  std::vector<json> execs;
-  for (const json& event : outcome.trace) {
-    if (event.value("ev", "") == "exec" && event.value("depth", -1) == 1) execs.push_back(event);
+VpcOutcome RunLauncher(const CaseSetup& setup) { return Collect(vpc_runner::Run(LauncherScenario(setup))); }
+
+// The launcher's own execs (viren-pc's exec of the launcher left out), in order.
+std::vector<vpc_runner::Exec> LauncherExecs(const VpcOutcome& outcome) {
+  std::vector<vpc_runner::Exec> execs;
+  for (const vpc_runner::Exec& exec : outcome.result.execs) {
+    if (exec.parent == "launcher") execs.push_back(exec);
   }
   return execs;
-}
-
-// The tail text of a traced exec as bytes (the trace gives byte n as code point n).
-std::string TracedTail(const json& exec) {
-  std::string utf8 = exec.at("tail").get<std::string>(), bytes;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    unsigned char c = utf8[i];
-    if (c < 0x80) {
-      bytes += static_cast<char>(c);
-    } else if (i + 1 < utf8.size()) {
-      bytes += static_cast<char>(((c & 0x1F) << 6) | (utf8[++i] & 0x3F));
-    }
-  }
-  return bytes;
 }
 
 struct MenuCodeCase {
@@ -64,12 +78,12 @@ TEST_P(LauncherOnVirtualPc, RunsTailsClearsAndExitCode) {
   EXPECT_EQ(outcome.exitCode, 0);
 
   // The trace shows the same tails byte for byte (compared, never printed).
-  std::vector<json> execs = LauncherExecs(outcome);
+  std::vector<vpc_runner::Exec> execs = LauncherExecs(outcome);
   std::vector<ChildRun> expected = ExpectedRuns(c.virmainKeyword);
   ASSERT_EQ(execs.size(), expected.size());
   for (size_t i = 0; i < execs.size(); ++i) {
-    EXPECT_EQ(execs[i].value("file", ""), expected[i].program);
-    EXPECT_TRUE(TracedTail(execs[i]) == LaunchToken() + " " + expected[i].keyword) << "tail of run " << i + 1;
+    EXPECT_EQ(execs[i].file, expected[i].program);
+    EXPECT_TRUE(execs[i].tail == LaunchToken() + " " + expected[i].keyword) << "tail of run " << i + 1;
   }
 }
 
@@ -80,26 +94,29 @@ INSTANTIATE_TEST_SUITE_P(MenuCodes, LauncherOnVirtualPc,
                          [](const auto& info) { return "code" + std::to_string(info.param.startExitCode); });
 
 TEST(LauncherOnVirtualPcTest, ChildrenRunUnderTheVectorsOfThePrompt) {
-  std::map<int, std::string> prompt = VectorsAtThePrompt();
+  vpc_runner::Scenario direct = LauncherScenario({});
+  direct.program = "BLINKMOD.DLL";
+  VpcOutcome prompt = Collect(vpc_runner::Run(direct));
+  ASSERT_EQ(prompt.reports.size(), 1u);
   VpcOutcome outcome = RunLauncher({.startExitCode = 1});
   ASSERT_EQ(outcome.reports.size(), 4u);
-  ExpectVectors(outcome, prompt);
+  ExpectVectors(outcome, prompt.reports[0].vectors);
 }
 
 TEST(LauncherOnVirtualPcTest, KeyboardSetUpAfterTheFirstCursorRun) {
   VpcOutcome outcome = RunLauncher({.startExitCode = 0});
   std::vector<std::string> order;
-  for (const json& event : outcome.trace) {
-    std::string ev = event.value("ev", "");
-    if (ev == "typematic") {
-      EXPECT_EQ(event.value("delay", -1), 0);
-      EXPECT_EQ(event.value("rate", -1), 0);
-      order.push_back(ev);
-    } else if (ev == "key-click") {
-      EXPECT_EQ(event.value("on", -1), 1);
-      order.push_back(ev);
-    } else if (ev == "exec" && event.value("depth", -1) == 1) {
-      order.push_back(event.value("file", ""));
+  for (const vpc_runner::Event& event : outcome.result.events) {
+    if (event.program != "launcher") continue;
+    if (event.kind == "typematic") {
+      EXPECT_EQ(event.numbers.at("delay"), 0);
+      EXPECT_EQ(event.numbers.at("rate"), 0);
+      order.push_back(event.kind);
+    } else if (event.kind == "key-click") {
+      EXPECT_EQ(event.numbers.at("on"), 1);
+      order.push_back(event.kind);
+    } else if (event.kind == "exec") {
+      order.push_back(event.texts.at("file"));
     }
   }
   const std::vector<std::string> expected = {"BLINKMOD.DLL", "typematic", "key-click", "START.DLL", "BLINKMOD.DLL"};
@@ -122,6 +139,7 @@ TEST(LauncherOnVirtualPcTest, MissingStartProgramStartsNoMainApplication) {
   ExpectRuns(outcome, ExpectedRuns(nullptr, true, false));
   ExpectClears(outcome);
   EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_TRUE(outcome.result.ExecsOf("VIRMAIN.DLL").empty());
 }
 
 TEST(LauncherOnVirtualPcTest, MissingCursorProgramDoesNotStopTheSequence) {
@@ -132,25 +150,25 @@ TEST(LauncherOnVirtualPcTest, MissingCursorProgramDoesNotStopTheSequence) {
 }
 
 // With the real BLINKMOD.DLL, the cursor is hidden while START.DLL and VIRMAIN.DLL
-// run, and has its normal shape again when the launcher has ended.
+// run, and has its normal shape again at the end.
 TEST(LauncherOnVirtualPcTest, CursorHiddenForTheStartProgramAndMainApplication) {
-  CaseFolder folder(VIREN_DIST "/launcher", "launcher", VIREN_LAUNCHER_PROBES, {.startExitCode = 3});
-  std::filesystem::copy_file(VIREN_DIST "/BLINKMOD.DLL", folder.Path() + "/BLINKMOD.DLL",
-                             std::filesystem::copy_options::overwrite_existing);
-  VpcOutcome outcome = RunInFolder(folder, "launcher", TailOf(""));
+  VpcOutcome outcome = RunLauncher({.startExitCode = 3, .realBlinkmod = true});
   ASSERT_EQ(outcome.reports.size(), 2u);
   for (const ProbeReport& report : outcome.reports) EXPECT_EQ(report.cursorShape, "2000") << report.program;
-  EXPECT_EQ(outcome.cursorShape, 0x0607);
+  std::vector<int64_t> shapes;
+  for (const vpc_runner::Event& event : outcome.result.events) {
+    if (event.kind == "cursor-shape") shapes.push_back(event.numbers.at("shape"));
+  }
+  EXPECT_EQ(shapes, (std::vector<int64_t>{0x2000, 0x0607}));
   EXPECT_EQ(outcome.exitCode, 0);
 }
 
 // The real START.DLL accepts the launcher's tail (the same token in both programs)
 // and its menu's code reaches VIRMAIN.DLL: without the controller, Enter gives 1.
 TEST(LauncherOnVirtualPcTest, RealStartProgramHandsItsMenuCodeOn) {
-  CaseFolder folder(VIREN_DIST "/launcher", "launcher", VIREN_LAUNCHER_PROBES, {.startExitCode = 0});
-  std::filesystem::copy_file(VIREN_DIST "/START.DLL", folder.Path() + "/START.DLL",
-                             std::filesystem::copy_options::overwrite_existing);
-  VpcOutcome outcome = RunInFolder(folder, "launcher", TailOf(""));
+  vpc_runner::Scenario scenario = LauncherScenario({});
+  std::erase(scenario.extraPrograms, Probe("START.DLL"));
+  VpcOutcome outcome = Collect(vpc_runner::Run(scenario));
   ExpectRuns(outcome, {{"BLINKMOD.DLL", "HIDE"}, {"VIRMAIN.DLL", "01"}, {"BLINKMOD.DLL", "STANDART"}});
   EXPECT_EQ(outcome.exitCode, 0);
 }
