@@ -2,6 +2,7 @@
 // harness, with channel 0's read-back status at every key wait and after the end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,32 @@ TEST(FineTimerInDosBox, TheMainApplicationRunsWithMode3Back) {
   EXPECT_EQ(result.screens[0].timerStatus & kStatusBits, int{kStatusMode2}) << "the start menu";
   EXPECT_EQ(result.screens[1].timerStatus & kStatusBits, int{kStatusMode3}) << "the main application";
   EXPECT_EQ(result.finalScreen.timerStatus & kStatusBits, int{kStatusMode3});
+}
+
+// Without the wrap correction, a reading taken just after the counter reloads, while
+// the tick interrupt waits behind the disabled interrupts, falls 65536 short.
+TEST(FineTimerInDosBox, ReadingsInARowNeverGoBackAcrossTicks) {
+  if (std::string missing = dosbox::MissingPrerequisite(); !missing.empty()) GTEST_SKIP() << missing;
+  dosbox::DosCase dosCase;
+  dosCase.target = "TIMMONO.COM";
+  dosCase.testImages = {"TIMMONO.COM"};
+  dosCase.keys = {dosbox::Key(kEnter)};
+  const dosbox::DosResult result = dosbox::RunDosCase(dosCase);
+  ASSERT_TRUE(result.completed) << result.error;
+  ASSERT_EQ(result.screens.size(), 1u);
+  EXPECT_EQ(result.screens[0].timerStatus & kStatusBits, int{kStatusMode2});
+  EXPECT_EQ(result.finalScreen.timerStatus & kStatusBits, int{kStatusMode3});
+
+  std::string line;
+  for (int row = 1; row <= 25 && line.find("decreases") == std::string::npos; ++row) {
+    line = result.screens[0].Text(1, row, 80);
+  }
+  unsigned decreases = 0, ticks = 0, readings = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "decreases %u ticks %u readings %u", &decreases, &ticks, &readings), 3)
+      << line;
+  EXPECT_EQ(decreases, 0u) << line;
+  EXPECT_EQ(ticks, 40u) << line;
+  EXPECT_GT(readings, 40u * 100) << line;  // many readings a tick, so the reloads fall among them
 }
 
 }  // namespace
