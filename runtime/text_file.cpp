@@ -30,11 +30,10 @@ bool TextFile::Open(const char* path) {
   return true;
 }
 
-// Makes the next byte available; false at the end. A read error closes the file and
+// Reads the next block once the buffered bytes are used up; false at the end. A read error closes the file and
 // ends the program with the report for the call at `caller`. A Ctrl-Z ends the file
 // where it stands, so the block is cut there once instead of testing every byte.
 bool TextFile::Fill(const void* caller) {
-  if (blockPosition < blockLength) return true;
   if (!open_ || physicalEnd) return false;
   uint16_t read = 0;
   platform::DosError error = platform::DosRead(handle_, block, kBlockBytes, read);
@@ -54,15 +53,19 @@ bool TextFile::Fill(const void* caller) {
   return read != 0;
 }
 
+// True when a byte is buffered or the next block brings one; the test of the buffer
+// stays inline because it runs for every line.
+inline bool TextFile::HaveByte(const void* caller) { return blockPosition < blockLength || Fill(caller); }
+
 __attribute__((noinline)) bool TextFile::AtEnd() {
   const void* caller = __builtin_return_address(0);
-  return !Fill(caller);
+  return !HaveByte(caller);
 }
 
 __attribute__((noinline)) void TextFile::ReadLine(ShortString& line) {
   const void* caller = __builtin_return_address(0);
   line.Clear();
-  while (Fill(caller)) {
+  while (HaveByte(caller)) {
     // The rest of the line within this block: up to its CR, or the whole block.
     const uint8_t* from = block + blockPosition;
     const uint16_t available = static_cast<uint16_t>(blockLength - blockPosition);
@@ -72,7 +75,7 @@ __attribute__((noinline)) void TextFile::ReadLine(ShortString& line) {
     blockPosition = static_cast<uint16_t>(blockPosition + count);
     if (cr) {
       ++blockPosition;
-      if (Fill(caller) && block[blockPosition] == kLineFeed) ++blockPosition;
+      if (HaveByte(caller) && block[blockPosition] == kLineFeed) ++blockPosition;
       return;
     }
   }

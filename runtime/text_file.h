@@ -30,6 +30,7 @@ class TextFile {
   void Close();
 
  private:
+  bool HaveByte(const void* caller);
   bool Fill(const void* caller);
 
   uint16_t handle_ = 0;
