@@ -48,12 +48,18 @@ void WriteHundredths(int32_t value) {
   BenchWrite(fraction, 3);
 }
 
-int32_t Smallest(const int32_t* values) {
-  int32_t smallest = values[0];
-  for (int i = 1; i < kRuns; ++i) {
-    if (values[i] < smallest) smallest = values[i];
+// The middle one of the runs: steadier than the smallest when a run is an outlier.
+int32_t Median(const int32_t* values) {
+  int32_t sorted[kRuns];
+  for (int i = 0; i < kRuns; ++i) {
+    int at = i;
+    while (at > 0 && sorted[at - 1] > values[i]) {
+      sorted[at] = sorted[at - 1];
+      --at;
+    }
+    sorted[at] = values[i];
   }
-  return smallest;
+  return sorted[kRuns / 2];
 }
 
 void WriteRow(const char* label, const int32_t* values) {
@@ -83,9 +89,12 @@ void ProgramMain() {
   int32_t reference[kRuns];
   int32_t moduleSpan[kRuns];
   int32_t referenceSpan[kRuns];
+  int32_t calibration[kRuns];
   SetTimerMode2();
   for (int run = 0; run < kRuns; ++run) {
+    const int32_t before = ReadFineTime();
     CalibrateFineTime();
+    calibration[run] = ReadFineTime() - before;
     module[run] = ReadOverhead;
     reference[run] = ReferenceReadOverhead();
     moduleSpan[run] = ReadSpan();
@@ -95,12 +104,16 @@ void ProgramMain() {
 
   WriteRow("ReadOverhead (min of 1000 pairs), clocks:", module);
   WriteRow("reference, bare ports, clocks:           ", reference);
-  WriteRatio("ReadOverhead / reference: ", Smallest(module), Smallest(reference));
+  WriteRatio("ReadOverhead / reference (medians): ", Median(module), Median(reference));
   Write(" (goal at most 1.25)\r\n");
   WriteRow("1000 reads in a row, clocks:             ", moduleSpan);
   WriteRow("reference, bare ports, clocks:           ", referenceSpan);
-  WriteRatio("mean read / reference: ", Smallest(moduleSpan), Smallest(referenceSpan));
+  WriteRatio("mean read / reference (medians): ", Median(moduleSpan), Median(referenceSpan));
   Write("; one read ");
-  WriteHundredths((Smallest(moduleSpan) * 838 / 999 + 5) / 10);  // 0.838 us a clock
+  WriteHundredths((Median(moduleSpan) * 838 / 999 + 5) / 10);  // 0.838 us a clock
   Write(" us\r\n");
+  WriteRow("CalibrateFineTime (start-up), clocks:    ", calibration);
+  Write("start-up cost: ");
+  WriteHundredths((Median(calibration) * 838 / 1000 + 5) / 10);  // clocks to us, then ms
+  Write(" ms\r\n");
 }
