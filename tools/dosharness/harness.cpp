@@ -234,7 +234,7 @@ const char* ParseCase(uint16_t length) {
 }
 
 const char* ReadCase() {
-  uint16_t handle;
+  uint16_t handle = 0;
   if (platform::DosOpenRead(kCaseFileName, handle) != platform::kDosOk) return "no case file";
   uint16_t length = 0;
   const platform::DosError error = platform::DosRead(handle, caseText, sizeof caseText - 1, length);
@@ -256,7 +256,7 @@ void ReadFar(const PciImage& image, uint16_t offset, void* out, uint16_t count) 
 }
 
 const char* LoadPciImage() {
-  uint16_t handle;
+  uint16_t handle = 0;
   if (platform::DosOpenRead(pciFileName, handle) != platform::kDosOk) return "no pci image";
   if (platform::harness::DosAllocate(kPciMaxImageBytes / 16, pciSegment) != platform::kDosOk) {
     platform::DosClose(handle);
