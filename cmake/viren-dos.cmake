@@ -11,6 +11,7 @@ set(VIREN_DOS_FLAGS
   -mno-mmx -mno-sse -mpreferred-stack-boundary=2
   -fno-asynchronous-unwind-tables -fno-unwind-tables
   -ffunction-sections -fdata-sections --param=min-pagesize=0
+  -flto -fomit-frame-pointer
   -Wall -Wextra -Werror=return-type)
 set(VIREN_DOS_CXX_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-use-cxa-atexit)
 
@@ -42,7 +43,7 @@ function(viren_dos_image name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} platform)
   viren_target_flags(${name})
   target_link_options(${name} PRIVATE
-    -m16 -nostdlib -nostartfiles -static -no-pie
+    ${VIREN_DOS_FLAGS} -nostdlib -nostartfiles -static -no-pie
     "LINKER:-m,elf_i386"
     "LINKER:-T,${VIREN_DOS_LINKER_SCRIPT}"
     "LINKER:--gc-sections"
