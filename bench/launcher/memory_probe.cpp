@@ -11,7 +11,7 @@ namespace {
 // A tail that starts with the launch token comes from the launcher.
 bool StartedByLauncher() {
   const uint8_t* tail = platform::DosCommandTail();
-  StringView token = SystemIdentityText(1);
+  const ShortString token = SystemIdentityText(1);  // kept: a view of the returned text would dangle
   if (tail[0] < token.Length()) return false;
   for (uint8_t i = 1; i <= token.Length(); ++i) {
     if (tail[i] != token.At(i)) return false;

@@ -32,7 +32,7 @@ void AppendDecimal(ShortString& line, uint16_t value) {
 // The tail as text, the launch token masked as "<token>" wherever it stands and
 // every byte outside 21h-7Eh as \xNN; the closing 0Dh is reported apart.
 void AppendTail(ShortString& line, const uint8_t* tail) {
-  StringView token = SystemIdentityText(1);
+  const ShortString token = SystemIdentityText(1);  // kept: a view of the returned text would dangle
   uint8_t length = tail[0] < 127 ? tail[0] : 127;
   for (uint8_t i = 1; i <= length;) {
     bool isToken = i + token.Length() - 1 <= length;
