@@ -1,0 +1,121 @@
+// A hundred launcher runs in one DOSBox session: LOOP.COM (dos build) runs
+// LAUNCHER.COM again and again, START.DLL taking turns between the test stand-in and
+// the real start program, and shows the vectors and the free memory it found before
+// the first run and after the last.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/dosbox/dosbox_runner.h"
+#include "tests/launcher_e2e/probe_report.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kEnter = 0x1C0D;
+constexpr int kRuns = 100;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Machine(const char* name) { return ReadFile(fs::path(VIREN_MACHINES) / name); }
+
+std::vector<std::string> Rows(const dosbox::Screen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 25; ++row) rows.push_back(screen.Text(1, row, 80));
+  return rows;
+}
+
+// "key=HHHH" of a report line, as a number; -1 when the key is not there.
+long Field(const std::string& line, const std::string& key) {
+  size_t at = line.find(key + "=");
+  if (at == std::string::npos) return -1;
+  return std::stol(line.substr(at + key.size() + 1, 4), nullptr, 16);
+}
+
+TEST(LauncherLoopInDosbox, AHundredRunsLeaveVectorsAndFreeMemoryAsTheyWere) {
+  if (std::string missing = dosbox::MissingPrerequisite(); !missing.empty()) GTEST_SKIP() << missing;
+  const fs::path probes = fs::path(dosbox::DosBuildDir()) / "launcher-probes";
+  const std::string probeStart = ReadFile(probes / "START.DLL");
+  const std::string realStart = ReadFile(fs::path(dosbox::DosBuildDir()) / "dist" / "START.DLL");
+  if (probeStart.empty() || !fs::exists(fs::path(dosbox::DosBuildDir()) / "dostest" / "LOOP.COM")) {
+    GTEST_SKIP() << "no launcher probes or LOOP.COM in the dos build";
+  }
+
+  dosbox::DosCase dosCase;
+  dosCase.target = "LOOP.COM";
+  dosCase.testImages = {"LOOP.COM"};
+  dosCase.files["LOOP.TXT"] = std::to_string(kRuns) + "\r\nSPROBE.DLL\r\nSREAL.DLL\r\n";
+  dosCase.files["SPROBE.DLL"] = probeStart;
+  dosCase.files["SREAL.DLL"] = realStart;
+  dosCase.files["START.RC"] = "2\r\n";
+  // The stand-in for VIRMAIN.DLL shows its tail; the real BLINKMOD.DLL waits for nothing.
+  dosCase.files["VIRMAIN.DLL"] = ReadFile(probes / "VIRMAIN.DLL");
+  dosCase.machine = Machine("pci-no-controller.machine");
+  // Each run waits twice: the stand-in's key or the menu's Enter (menu code 1 without
+  // the controller), then VIRMAIN.DLL's key.
+  for (int i = 0; i < 2 * kRuns; ++i) dosCase.keys.push_back(dosbox::Key(kEnter));
+  dosCase.screens = 4;
+  dosCase.timeoutSeconds = 280;
+
+  const dosbox::DosResult result = dosbox::RunDosCase(dosCase);
+  ASSERT_TRUE(result.completed) << result.error;
+  EXPECT_FALSE(result.execFailed);
+  EXPECT_EQ(result.returnCode, 0);
+  EXPECT_FALSE(result.forced);
+  EXPECT_FALSE(result.keysExhausted);
+  EXPECT_EQ(result.keyWaits, 2 * kRuns) << "every run took its two keys";
+
+  // The first two runs: the stand-in (ending with 2), then the real start program.
+  ASSERT_EQ(result.screens.size(), 4u);
+  auto first = launcher_e2e::ParseProbeScreen(Rows(result.screens[0]));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->program, "START.DLL");
+  auto main1 = launcher_e2e::ParseProbeScreen(Rows(result.screens[1]));
+  ASSERT_TRUE(main1.has_value());
+  EXPECT_EQ(main1->program, "VIRMAIN.DLL");
+  EXPECT_EQ(main1->tail, launcher_e2e::ShownTail("02"));
+  EXPECT_FALSE(launcher_e2e::ParseProbeScreen(Rows(result.screens[2])).has_value());
+  EXPECT_EQ(result.screens[2].Text(1, 1, 3), "\xB0\xB0\xB0") << "the real start menu";
+  auto main2 = launcher_e2e::ParseProbeScreen(Rows(result.screens[3]));
+  ASSERT_TRUE(main2.has_value());
+  EXPECT_EQ(main2->tail, launcher_e2e::ShownTail("01"));
+
+  const std::string summary = result.finalScreen.Text(1, 1, 80);
+  const std::string memory = result.finalScreen.Text(1, 2, 80);
+  const std::string vectors = result.finalScreen.Text(1, 3, 80);
+  ASSERT_EQ(summary.substr(0, 5), "loop ") << "LOOP.COM's report is missing";
+  EXPECT_EQ(Field(summary, "runs"), kRuns);
+  EXPECT_EQ(Field(summary, "exec-errors"), 0);
+  EXPECT_EQ(Field(summary, "copy-errors"), 0);
+  EXPECT_EQ(Field(summary, "nonzero"), 0) << "the launcher's exit code is 0";
+  const long before = Field(memory, "before");
+  const long after = Field(memory, "after");
+  const long changed = Field(vectors, "changed");
+  std::string changes;
+  for (int row = 4; row <= 15; ++row) changes += result.finalScreen.Text(1, row, 30) + "\n";
+  EXPECT_EQ(changed, 0) << changes;
+  EXPECT_EQ(after, before) << "free memory at the prompt, in paragraphs";
+  EXPECT_GT(before, 0);
+  EXPECT_TRUE(result.changedVectors.empty()) << "vectors LOOP.COM left changed, as the harness saw them";
+
+  std::cout << "launcher runs in one DOSBox session: " << kRuns << "\n"
+            << "vectors changed (of 255; 22h, the terminate address, left out): " << changed << "\n"
+            << "largest free block before: " << before * 16 << " bytes (" << before << " paragraphs), after: "
+            << after * 16 << " bytes (" << after << " paragraphs)\n";
+  RecordProperty("vectors_changed", static_cast<int>(changed));
+  RecordProperty("free_bytes_before", static_cast<int>(before * 16));
+  RecordProperty("free_bytes_after", static_cast<int>(after * 16));
+}
+
+}  // namespace
