@@ -2,6 +2,14 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# A checked build: AddressSanitizer and UndefinedBehaviorSanitizer on every host
+# object and program; undefined behaviour ends the program like a memory fault does.
+option(VIREN_SANITIZE "Build the host programs and tests with ASan and UBSan" OFF)
+if(VIREN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+endif()
+
 function(viren_target_flags target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=return-type)
 endfunction()

@@ -1,0 +1,86 @@
+// Shared pieces of the fuzz targets: a scratch directory as the virtual PC's current
+// directory, files written into it, and the DOS line rules done plainly on a
+// std::string so that a target can check the reader's lines against them.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/host/virtual_pc.h"
+#include "runtime/short_string.h"
+
+namespace fuzz {
+
+// Stops the run with a message; libFuzzer records the input as a crash.
+[[noreturn]] inline void Fail(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+inline void Check(bool holds, const char* what) {
+  if (!holds) Fail(what);
+}
+
+// A fresh directory that becomes the DOS current directory, and a fresh PC. Called
+// once per process from LLVMFuzzerInitialize.
+inline void EnterScratchDirectory() {
+  char pattern[] = "/tmp/viren-fuzz-XXXXXX";
+  if (!mkdtemp(pattern) || chdir(pattern) != 0) Fail("no scratch directory");
+  // The directory goes when the process ends normally; crashes leave it for a look.
+  static std::filesystem::path path = pattern;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  });
+  vpc::Reset();
+}
+
+// Writes `bytes` to `hostPath` (relative to the scratch directory), making its
+// folder first when the path has one.
+inline void WriteFile(const std::string& hostPath, const uint8_t* bytes, size_t size) {
+  size_t slash = hostPath.find('/');
+  if (slash != std::string::npos) mkdir(hostPath.substr(0, slash).c_str(), 0755);
+  FILE* file = std::fopen(hostPath.c_str(), "wb");
+  if (!file) Fail("cannot write the input file");
+  if (size && std::fwrite(bytes, 1, size, file) != size) Fail("short write of the input file");
+  std::fclose(file);
+}
+
+inline std::string Str(StringView text) {
+  return std::string(reinterpret_cast<const char*>(text.Chars()), text.Length());
+}
+
+inline StringView View(const std::string& text) {
+  return StringView(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint8_t>(text.size()));
+}
+
+// The lines of a DOS text file: the file ends at its first Ctrl-Z or its physical
+// end; a line ends at CR, and one LF right after the CR belongs to that line end;
+// a line keeps its first 255 characters.
+inline std::vector<std::string> DosLines(const uint8_t* bytes, size_t size) {
+  std::string text(reinterpret_cast<const char*>(bytes), size);
+  size_t ctrlZ = text.find('\x1A');
+  if (ctrlZ != std::string::npos) text.resize(ctrlZ);
+  std::vector<std::string> lines;
+  size_t position = 0;
+  while (position < text.size()) {
+    size_t cr = text.find('\r', position);
+    size_t end = cr == std::string::npos ? text.size() : cr;
+    lines.push_back(text.substr(position, end - position < 255 ? end - position : 255));
+    position = end;
+    if (cr != std::string::npos) {
+      ++position;
+      if (position < text.size() && text[position] == '\n') ++position;
+    }
+  }
+  return lines;
+}
+
+}  // namespace fuzz
