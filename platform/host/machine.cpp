@@ -153,11 +153,14 @@ void RecordKeyWait() {
     pc.lastWaitBorder = pc.border;
     pc.lastWaitValid = 1;
   }
+  // What the trace and the dump show: the page with the launch token masked.
+  uint8_t shown[kTextPageBytes];
+  MaskedPage(pc.page, shown);
   if (Tracing()) {
     std::string lines = "[";
     for (int row = 0; row < 25; ++row) {
       uint8_t chars[80];
-      for (int column = 0; column < 80; ++column) chars[column] = pc.page[(row * 80 + column) * 2];
+      for (int column = 0; column < 80; ++column) chars[column] = shown[(row * 80 + column) * 2];
       std::string text = Cp866ToUtf8(chars, 80);
       if (row) lines += ',';
       lines += '"';
@@ -174,7 +177,7 @@ void RecordKeyWait() {
         .Num("border", pc.border)
         .Num("column", pc.cursorColumn)
         .Num("row", pc.cursorRow)
-        .Hex("page", pc.page, sizeof pc.page)
+        .Page("page", pc.page)
         .Raw("text", lines)
         .End();
   }
@@ -182,7 +185,7 @@ void RecordKeyWait() {
   if (pc.screenDump) {
     std::string dump = "--- key wait " + std::to_string(pc.keyWaits) + " (" + TraceProgram() + ") ---\n";
     for (int row = 0; row < 25; ++row) {
-      for (int column = 0; column < 80; ++column) dump += Cp866Glyph(pc.page[(row * 80 + column) * 2]);
+      for (int column = 0; column < 80; ++column) dump += Cp866Glyph(shown[(row * 80 + column) * 2]);
       dump += '\n';
     }
     ssize_t ignored = write(STDOUT_FILENO, dump.data(), dump.size());
@@ -285,11 +288,11 @@ void SetScreenDump(bool on) { Pc().screenDump = on ? 1 : 0; }
 
 bool KeysExhausted() { return Pc().keysExhausted != 0; }
 
-void TextPage(uint8_t* page4000) { memcpy(page4000, Pc().page, kTextPageBytes); }
+void TextPage(uint8_t* page4000) { MaskedPage(Pc().page, page4000); }
 
 bool KeptKeyWaitPage(uint8_t* page4000, uint8_t& border) {
   if (!Pc().lastWaitValid) return false;
-  memcpy(page4000, Pc().lastWaitPage, kTextPageBytes);
+  MaskedPage(Pc().lastWaitPage, page4000);
   border = Pc().lastWaitBorder;
   return true;
 }

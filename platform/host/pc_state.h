@@ -16,6 +16,7 @@ constexpr int kMaxPciDevices = 64;
 constexpr int kMaxReadFaults = 8;
 constexpr int kPathBytes = 256;
 constexpr int kTextPageBytes = 4000;
+constexpr int kTraceSecretBytes = 128;
 
 // A key-ring entry that stands for Ctrl-Break: it runs the break handling when the
 // program takes it and is then returned as key 0000h.
@@ -109,6 +110,9 @@ struct PcState {
   uint8_t depth;             // 0: the program viren-pc started
   ReadFault readFaults[kMaxReadFaults];
   char tracePath[kPathBytes];
+  // The secret that trace lines, screen dumps and the pages handed out show masked.
+  uint8_t traceSecret[kTraceSecretBytes];
+  uint8_t traceSecretLength;
 };
 
 // The PC this process runs on: the shared one when viren-pc made one, else a private

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/host/pc_state.h"
+#include "platform/host/virtual_pc.h"
+#include "platform/page_mask.h"
 
 namespace vpc {
 namespace {
@@ -21,6 +24,37 @@ constexpr size_t kFlushAt = 1 << 16;
 }  // namespace
 
 bool Tracing() { return Pc().tracePath[0] != 0; }
+
+void SetTraceMask(const uint8_t* secret, uint8_t length) {
+  FlushTrace();
+  PcState& pc = Pc();
+  const size_t kept = length < sizeof pc.traceSecret ? length : sizeof pc.traceSecret;
+  memset(pc.traceSecret, 0, sizeof pc.traceSecret);
+  if (kept > 0) memcpy(pc.traceSecret, secret, kept);
+  pc.traceSecretLength = static_cast<uint8_t>(kept);
+}
+
+std::string MaskedBytes(const uint8_t* bytes, size_t count) {
+  const PcState& pc = Pc();
+  const size_t length = pc.traceSecretLength;
+  std::string out;
+  out.reserve(count);
+  for (size_t i = 0; i < count;) {
+    if (length > 0 && i + length <= count && memcmp(bytes + i, pc.traceSecret, length) == 0) {
+      out += platform::kSecretMarker;
+      i += length;
+    } else {
+      out += static_cast<char>(bytes[i++]);
+    }
+  }
+  return out;
+}
+
+void MaskedPage(const uint8_t* page, uint8_t* shown) {
+  const PcState& pc = Pc();
+  memcpy(shown, page, kTextPageBytes);
+  platform::MaskSecretInPage(shown, kTextPageBytes, pc.traceSecret, pc.traceSecretLength);
+}
 
 std::string JsonBytes(const uint8_t* bytes, size_t count) {
   std::string out = "\"";
@@ -44,8 +78,8 @@ TraceEvent::TraceEvent(const char* event) : active_(Tracing()) {
   if (!active_) return;
   line_ = "{\"ev\":\"";
   line_ += event;
-  line_ += "\",\"prog\":";
-  line_ += JsonBytes(reinterpret_cast<const uint8_t*>(programName.data()), programName.size());
+  line_ += '"';
+  Str("prog", programName);
   line_ += ",\"depth\":" + std::to_string(Pc().depth);
 }
 
@@ -59,17 +93,21 @@ TraceEvent& TraceEvent::Str(const char* key, const std::string& value) {
 }
 
 TraceEvent& TraceEvent::Bytes(const char* key, const uint8_t* bytes, size_t count) {
-  if (active_) line_ += std::string(",\"") + key + "\":" + JsonBytes(bytes, count);
+  if (!active_) return *this;
+  const std::string shown = MaskedBytes(bytes, count);
+  line_ += std::string(",\"") + key + "\":" + JsonBytes(reinterpret_cast<const uint8_t*>(shown.data()), shown.size());
   return *this;
 }
 
-TraceEvent& TraceEvent::Hex(const char* key, const uint8_t* bytes, size_t count) {
+TraceEvent& TraceEvent::Page(const char* key, const uint8_t* page) {
   if (!active_) return *this;
   static const char digits[] = "0123456789abcdef";
+  uint8_t shown[kTextPageBytes];
+  MaskedPage(page, shown);
   line_ += std::string(",\"") + key + "\":\"";
-  for (size_t i = 0; i < count; ++i) {
-    line_ += digits[bytes[i] >> 4];
-    line_ += digits[bytes[i] & 15];
+  for (uint8_t byte : shown) {
+    line_ += digits[byte >> 4];
+    line_ += digits[byte & 15];
   }
   line_ += '"';
   return *this;

@@ -12,9 +12,12 @@ class TraceEvent {
   explicit TraceEvent(const char* event);
   TraceEvent& Num(const char* key, int64_t value);
   TraceEvent& Str(const char* key, const std::string& value);
-  // Raw bytes as a JSON string whose code points are the byte values.
+  // Raw bytes as a JSON string whose code points are the byte values. Like every
+  // text field, the secret set with SetTraceMask shows as "<launch token>".
   TraceEvent& Bytes(const char* key, const uint8_t* bytes, size_t count);
-  TraceEvent& Hex(const char* key, const uint8_t* bytes, size_t count);
+  // A text page (kTextPageBytes) as hex digits, two a byte, the secret masked.
+  TraceEvent& Page(const char* key, const uint8_t* page);
+  // JSON built by the caller, as it stands: mask what it holds first (MaskedPage).
   TraceEvent& Raw(const char* key, const std::string& json);
   void End();
 
@@ -28,6 +31,12 @@ bool Tracing();
 
 // A JSON string literal of `text`, bytes >= 7Fh and controls as \u00XX.
 std::string JsonBytes(const uint8_t* bytes, size_t count);
+
+// `bytes` with every exact occurrence of the PC's trace secret replaced by
+// "<launch token>"; as they are when no secret is set.
+std::string MaskedBytes(const uint8_t* bytes, size_t count);
+// A copy of a text page (kTextPageBytes) with the secret's cells masked.
+void MaskedPage(const uint8_t* page, uint8_t* shown);
 
 // Writes out what is buffered; before a fork, an exit and a key wait.
 void FlushTrace();

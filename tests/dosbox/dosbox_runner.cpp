@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/identity.h"
 #include "tools/dosharness/case_format.h"
 #include "tools/pcimachine/pci_machine.h"
 
@@ -117,7 +119,9 @@ std::string CaseText(const DosCase& dosCase, bool withMachine) {
   for (const ScriptKey& key : dosCase.keys) text += key.ctrlBreak ? "break\r\n" : "key " + Hex(key.code, 4) + "\r\n";
   if (withMachine) text += std::string("pci ") + kMachineImageName + "\r\n";
   text += "screens " + Hex(static_cast<unsigned>(dosCase.screens), 2) + "\r\n";
-  return text;
+  text += "mask";
+  for (char byte : LaunchToken()) text += " " + Hex(static_cast<uint8_t>(byte), 2);
+  return text + "\r\n";
 }
 
 std::string ConfText(const DosCase& dosCase) {
@@ -201,10 +205,10 @@ bool RunDosBox(const fs::path& root, const fs::path& drive, const fs::path& conf
 }  // namespace
 
 std::vector<uint8_t> Tail(const std::string& text) {
-  std::vector<uint8_t> tail;
-  tail.push_back(static_cast<uint8_t>(text.size()));
-  tail.insert(tail.end(), text.begin(), text.end());
-  tail.push_back(0x0D);
+  std::vector<uint8_t> tail(text.size() + 2);
+  tail.front() = static_cast<uint8_t>(text.size());
+  std::copy(text.begin(), text.end(), tail.begin() + 1);
+  tail.back() = 0x0D;
   return tail;
 }
 
@@ -215,6 +219,11 @@ std::string Screen::Text(int column, int row, int length) const {
 }
 
 std::string DosBuildDir() { return VIREN_DOS_BUILD; }
+
+std::string LaunchToken() {
+  const ShortString token = SystemIdentityText(1);
+  return std::string(reinterpret_cast<const char*>(token.Chars()), token.Length());
+}
 
 std::string MissingPrerequisite() {
   const fs::path build = DosBuildDir();

@@ -23,6 +23,8 @@ struct ScriptKey {
 inline ScriptKey Key(uint16_t code) { return {code, false}; }
 inline ScriptKey CtrlBreak() { return {0, true}; }
 
+// Every case asks the harness to mask the build's launch token in the screens it
+// logs, so that the log never holds it: its cells read "<launch token>" and '*'.
 struct DosCase {
   std::string target;               // a file name in the case folder, e.g. "START.DLL"
   std::vector<uint8_t> tail = {0x00, 0x0D};  // exact command tail bytes
@@ -91,6 +93,9 @@ std::string MissingPrerequisite();
 
 // Where the dos build tree is (VIREN_DOS_BUILD, baked in at configure time).
 std::string DosBuildDir();
+
+// The launch token of this build (VIREN_LAUNCH_TOKEN). Compared, never printed.
+std::string LaunchToken();
 
 DosResult RunDosCase(const DosCase& dosCase);
 

@@ -205,6 +205,27 @@ TEST_F(Harness, FileCallsReturnDosErrorCodes) {
   }
 }
 
+// The launch token on a screen reaches the log masked, at a key wait and at the
+// end, also where it runs on into the next row; a near miss stays as it is.
+TEST_F(Harness, TheLaunchTokenOnAScreenIsLoggedMasked) {
+  const std::string token = dosbox::LaunchToken();
+  const dosbox::DosResult result = Probe("show " + std::string(60, 'x') + token + " key", {dosbox::Key(0x1C0D)});
+  ASSERT_EQ(result.screens.size(), 1u);
+  for (const dosbox::Screen* screen : {&result.screens[0], &result.finalScreen}) {
+    EXPECT_EQ(screen->Text(1, 1, 60), std::string(60, 'x'));
+    // Compared, not printed: a failure would show the token's cells.
+    EXPECT_TRUE(screen->Text(61, 1, 20) == "<launch token>******") << "row 1 from column 61";
+    EXPECT_TRUE(screen->Text(1, 2, 20) == std::string(20, '*')) << "row 2 to column 20";
+    EXPECT_EQ(screen->Attribute(61, 1), 0x07) << "attributes stay";
+  }
+  EXPECT_EQ(result.log.find(token), std::string::npos);
+
+  std::string nearMiss = token;
+  nearMiss.front() = nearMiss.front() == 'A' ? 'B' : 'A';
+  const dosbox::DosResult missed = Probe("show " + nearMiss);
+  EXPECT_TRUE(missed.finalScreen.Text(1, 1, 40) == nearMiss) << "a near miss is not the token";
+}
+
 // The child sees exactly the tail bytes it was given, blanks and all.
 TEST_F(Harness, TheCommandTailArrivesByteForByte) {
   dosbox::DosCase dosCase;

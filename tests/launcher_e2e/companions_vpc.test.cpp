@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/launcher_e2e/launcher_case.h"
+#include "tests/launcher_e2e/launcher_checks.h"
 #include "tests/vpc/vpc_runner.h"
 
 namespace launcher_e2e {
@@ -71,7 +72,7 @@ TEST(VirmainOnVirtualPc, ShowsTheMenuCodeAndWaitsForAKey) {
     for (int row = 1; row <= 25; ++row) screen += result.screens[0].Row(row) + "\n";
     EXPECT_NE(screen.find(std::string("The main application started with menu code ") + code + "."), std::string::npos)
         << screen;
-    EXPECT_EQ(screen.find(LaunchToken()), std::string::npos) << "the launch token on the screen";
+    ExpectNoTokenOnScreen(screen, "the main application's screen");
   }
 }
 

@@ -12,7 +12,7 @@ struct CaseSetup {
   bool blinkmodPresent = true;
   int blinkmodExitCode = 0;
   bool realBlinkmod = false;             // the distribution's BLINKMOD.DLL, not the probe
-  std::string launcherArguments;         // the launcher's own command tail text
+  std::string launcherArguments{};       // the launcher's own command tail text
 };
 
 // The launch token of this build, from the build setting. Compared, never printed.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/launcher_e2e/launcher_case.h"
 #include "tests/launcher_e2e/probe_report.h"
 
 namespace launcher_e2e {
@@ -47,6 +48,17 @@ inline void ExpectClears(const Outcome& outcome) {
     EXPECT_EQ(report.screen, expected) << report.program << " " << keyword << " found the screen so";
     EXPECT_EQ(report.cursor, "1,1") << report.program << " " << keyword << ": cursor not at the top left";
   }
+}
+
+// How traces and logs show the launch token: tails carry the marker, and screens
+// the marker filled with '*' to the token's 40 cells. Only the exact token is
+// masked, so a tail that reads "<launch token> HIDE" had exactly the token in front.
+inline const std::string kTokenMarker = "<launch token>";
+
+// No screen of the system shows the launch token: neither in clear nor masked.
+inline void ExpectNoTokenOnScreen(const std::string& screenText, const std::string& where) {
+  EXPECT_EQ(screenText.find(LaunchToken()), std::string::npos) << "the launch token in clear on " << where;
+  EXPECT_EQ(screenText.find(kTokenMarker), std::string::npos) << "the launch token, masked, on " << where;
 }
 
 // Every child-run vector of every child as `baseline` has it (a probe run directly).

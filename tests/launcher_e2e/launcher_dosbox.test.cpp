@@ -147,5 +147,56 @@ TEST_F(LauncherInDosbox, RealStartProgramHandsItsMenuCodeOn) {
   EXPECT_EQ(outcome.result.returnCode, 0);
 }
 
+// The log holds screens as hex digits: the token must not stand there either.
+void ExpectNoTokenInLog(const std::string& log) {
+  std::string hex;
+  for (unsigned char c : LaunchToken()) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  EXPECT_EQ(log.find(LaunchToken()), std::string::npos) << "the launch token in the log";
+  EXPECT_EQ(log.find(hex), std::string::npos) << "the launch token's bytes in the log";
+}
+
+std::string ScreenText(const dosbox::Screen& screen) {
+  std::string text;
+  for (const std::string& row : Rows(screen)) text += row + "\n";
+  return text;
+}
+
+// The whole system with its own children: the harness log on disk never holds the
+// launch token, and no screen shows it, in clear or masked.
+TEST_F(LauncherInDosbox, NoLogLineOrScreenShowsTheToken) {
+  dosbox::DosCase dosCase;
+  dosCase.target = "LAUNCHER.COM";
+  dosCase.keys = {dosbox::Key(kEnter), dosbox::Key(kEnter)};  // menu line 1 (no controller: 1), VIRMAIN.DLL's key
+  DosOutcome outcome = RunCase(dosCase);
+  EXPECT_EQ(outcome.result.returnCode, 0);
+  EXPECT_FALSE(outcome.result.keysExhausted);
+  ExpectNoTokenInLog(outcome.result.log);
+  ASSERT_EQ(outcome.result.screens.size(), 2u) << "the start menu and the main application's screen";
+  EXPECT_NE(ScreenText(outcome.result.screens[1]).find("The main application started with menu code 01."),
+            std::string::npos);
+  for (const dosbox::Screen& screen : outcome.result.screens) ExpectNoTokenOnScreen(ScreenText(screen), "a key wait");
+  ExpectNoTokenOnScreen(ScreenText(outcome.result.finalScreen), "the final screen");
+}
+
+// START.DLL refuses a tail that carries the token with the wrong keyword: the
+// refusal screen does not show it.
+TEST_F(LauncherInDosbox, RefusalScreenNeverShowsTheToken) {
+  dosbox::DosCase dosCase;
+  dosCase.target = "START.DLL";
+  dosCase.tail = dosbox::Tail(LaunchToken() + " HIDE");
+  dosCase.keys = {dosbox::Key(kEnter)};
+  DosOutcome outcome = RunCase(dosCase);
+  EXPECT_EQ(outcome.result.returnCode, 9);
+  ExpectNoTokenInLog(outcome.result.log);
+  ASSERT_EQ(outcome.result.screens.size(), 1u);
+  const std::string screen = ScreenText(outcome.result.screens[0]);
+  EXPECT_NE(screen.find("The non-authorized start of the system program has been made."), std::string::npos);
+  ExpectNoTokenOnScreen(screen, "the refusal screen");
+}
+
 }  // namespace
 }  // namespace launcher_e2e

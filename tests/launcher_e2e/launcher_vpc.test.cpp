@@ -77,13 +77,13 @@ TEST_P(LauncherOnVirtualPc, RunsTailsClearsAndExitCode) {
   ExpectClears(outcome);
   EXPECT_EQ(outcome.exitCode, 0);
 
-  // The trace shows the same tails byte for byte (compared, never printed).
+  // The trace shows the same tails byte for byte, the exact token masked.
   std::vector<vpc_runner::Exec> execs = LauncherExecs(outcome);
   std::vector<ChildRun> expected = ExpectedRuns(c.virmainKeyword);
   ASSERT_EQ(execs.size(), expected.size());
   for (size_t i = 0; i < execs.size(); ++i) {
     EXPECT_EQ(execs[i].file, expected[i].program);
-    EXPECT_TRUE(execs[i].tail == LaunchToken() + " " + expected[i].keyword) << "tail of run " << i + 1;
+    EXPECT_EQ(execs[i].tail, kTokenMarker + " " + expected[i].keyword) << "tail of run " << i + 1;
   }
 }
 
@@ -171,6 +171,76 @@ TEST(LauncherOnVirtualPcTest, RealStartProgramHandsItsMenuCodeOn) {
   VpcOutcome outcome = Collect(vpc_runner::Run(scenario));
   ExpectRuns(outcome, {{"BLINKMOD.DLL", "HIDE"}, {"VIRMAIN.DLL", "01"}, {"BLINKMOD.DLL", "STANDART"}});
   EXPECT_EQ(outcome.exitCode, 0);
+}
+
+std::string ScreenText(const vpc_runner::Screen& screen) {
+  std::string text;
+  for (int row = 1; row <= 25; ++row) text += screen.Row(row) + "\n";
+  return text;
+}
+
+// The whole system with its own children: no trace line, no dumped page and no
+// screen shows the launch token, though every child gets it.
+TEST(LauncherOnVirtualPcTest, NoTraceLineOrScreenShowsTheToken) {
+  vpc_runner::Scenario scenario;
+  scenario.program = "launcher";
+  scenario.keys = "Enter,Enter";  // the menu's first line (no controller: 1), then VIRMAIN.DLL's key
+  scenario.screenDump = true;
+  vpc_runner::Result result = vpc_runner::Run(scenario);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_FALSE(result.keysExhausted);
+  EXPECT_EQ(result.trace.find(LaunchToken()), std::string::npos) << "the launch token in clear in the trace";
+  EXPECT_EQ(result.output.find(LaunchToken()), std::string::npos) << "the launch token in clear in the screen dump";
+
+  std::vector<std::string> tails;
+  for (const vpc_runner::Exec& exec : result.execs) {
+    if (exec.parent == "launcher") tails.push_back(exec.file + " " + exec.tail);
+  }
+  EXPECT_EQ(tails, (std::vector<std::string>{"BLINKMOD.DLL " + kTokenMarker + " HIDE",
+                                             "START.DLL " + kTokenMarker + " STANDART",
+                                             "VIRMAIN.DLL " + kTokenMarker + " 01",
+                                             "BLINKMOD.DLL " + kTokenMarker + " STANDART"}));
+  ASSERT_EQ(result.screens.size(), 2u) << "the start menu and the main application's screen";
+  for (size_t i = 0; i < result.screens.size(); ++i) {
+    ExpectNoTokenOnScreen(ScreenText(result.screens[i]), "key wait " + std::to_string(i + 1));
+  }
+  ExpectNoTokenOnScreen(result.output, "the screen dump");
+}
+
+// The refusal screen, for tails with and without the token: the token a wrong start
+// carried shows masked in the trace, and never on the screen.
+TEST(LauncherOnVirtualPcTest, RefusalScreenNeverShowsTheToken) {
+  const std::string token = LaunchToken();
+  struct Case {
+    std::string tail;
+    std::string traced;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {token + " HIDE", kTokenMarker + " HIDE"},
+      {"STANDART " + token, "STANDART " + kTokenMarker},
+      {token + " STANDART " + token, kTokenMarker + " STANDART " + kTokenMarker},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i + 1));
+    vpc_runner::Scenario scenario;
+    scenario.program = "START.DLL";
+    scenario.tail = cases[i].tail;
+    scenario.keys = "Enter";
+    scenario.screenDump = true;
+    vpc_runner::Result result = vpc_runner::Run(scenario);
+    EXPECT_EQ(result.exitStatus, 9) << "refused";
+    EXPECT_EQ(result.trace.find(token), std::string::npos) << "the launch token in clear in the trace";
+    ASSERT_EQ(result.execs.size(), 1u);
+    EXPECT_EQ(result.execs[0].tail, cases[i].traced);
+    ASSERT_EQ(result.screens.size(), 1u);
+    const std::string screen = ScreenText(result.screens[0]);
+    EXPECT_NE(screen.find("The non-authorized start of the system program has been made."), std::string::npos)
+        << "the refusal screen";
+    ExpectNoTokenOnScreen(screen, "the refusal screen");
+    ExpectNoTokenOnScreen(result.output, "the screen dump");
+  }
 }
 
 }  // namespace

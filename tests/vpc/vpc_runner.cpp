@@ -167,6 +167,8 @@ Result Run(const Scenario& scenario) {
   }
   for (const std::string& fault : scenario.failReads) args.insert(args.end(), {"--fail-read", fault});
   if (scenario.videoMode >= 0) args.insert(args.end(), {"--video-mode", std::to_string(scenario.videoMode)});
+  if (scenario.screenDump) args.push_back("--screen-dump");
+  if (scenario.screenshot) args.insert(args.end(), {"--screenshot", (folder / "screen.png").string()});
   if (!scenario.tail.empty()) {
     // viren-pc's \xHH form carries every byte of the tail through argv.
     std::string escaped;
@@ -208,7 +210,9 @@ Result Run(const Scenario& scenario) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  ParseTrace(ReadFile(folder / "trace.jsonl"), result);
+  result.trace = ReadFile(folder / "trace.jsonl");
+  ParseTrace(result.trace, result);
+  if (scenario.screenshot) result.screenshot = ReadFile(folder / "screen.png");
   result.output = ReadFile(folder / "stdout");
   result.errors = ReadFile(folder / "stderr");
   std::error_code ignored;

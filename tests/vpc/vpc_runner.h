@@ -22,6 +22,8 @@ struct Scenario {
   std::vector<std::string> extraPrograms;                   // host files copied into the run folder
   std::vector<std::string> failReads;                       // PATH:OFFSET[:ERROR] as viren-pc takes it
   int videoMode = -1;                                       // power-on video mode, -1 for 3
+  bool screenDump = false;                                  // the page on standard output at each key wait
+  bool screenshot = false;                                  // a PNG of the page at the last key wait
   std::string dist;                                         // default: the build's host dist/ folder
   int timeoutSeconds = 60;
 };
@@ -80,6 +82,8 @@ struct Result {
   Screen finalScreen;
   bool keysExhausted = false;
   std::vector<Event> events;
+  std::string trace;   // the trace file as viren-pc wrote it
+  std::string screenshot;  // the PNG's bytes, when the scenario asked for one
   std::string output;  // viren-pc's standard output
   std::string errors;  // and its standard error
 

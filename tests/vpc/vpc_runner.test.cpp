@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/identity.h"
+
 namespace {
 
 using vpc_runner::Result;
@@ -118,6 +120,85 @@ TEST(VpcRunner, ExecOutsideTheCurrentDirectoryFails) {
   EXPECT_EQ(result.finalScreen.Row(1), "RCE002");
   result = vpc_runner::Run(Probe("exec:..\\VPCPROBE"));
   EXPECT_EQ(result.finalScreen.Row(1), "RCE002");
+}
+
+// The launch token, compared and never printed: failures show Masked(text).
+std::string Token() {
+  const ShortString token = SystemIdentityText(1);
+  return std::string(reinterpret_cast<const char*>(token.Chars()), token.Length());
+}
+
+std::string Masked(std::string text) {
+  for (size_t at; (at = text.find(Token())) != std::string::npos;) text.replace(at, Token().size(), "<TOKEN IN CLEAR>");
+  return text;
+}
+
+// What a run shows for the token: the marker in tails, and in the page's cells the
+// marker filled with '*' to the token's 40 characters.
+const std::string kMarker = "<launch token>";
+const std::string kMaskedCells = kMarker + std::string(40 - kMarker.size(), '*');
+
+// Tails hold at most 126 bytes, so each case carries at most two tokens.
+TEST(VpcRunnerMask, TheTokenNeverShowsInTheTraceOrTheScreenDump) {
+  const std::string token = Token();
+  std::string nearMiss = token;
+  nearMiss.back() = nearMiss.back() == 'A' ? 'B' : 'A';
+  const std::string cut = token.substr(0, 39);
+  struct Case {
+    std::string tail;
+    std::string shownTail;             // as the trace shows it
+    std::vector<std::string> rows;     // rows 1.. at the key wait, as the trace shows them
+    std::vector<std::string> childTails;
+  };
+  const Case cases[] = {
+      {"text:" + token + " text:A" + token + "B key", "text:" + kMarker + " text:A" + kMarker + "B key",
+       {kMaskedCells, "A" + kMaskedCells + "B"}, {}},
+      // Only the exact token is masked: a near miss and a cut token show as they are.
+      {"text:" + nearMiss + " text:" + cut + " key", "text:" + nearMiss + " text:" + cut + " key", {nearMiss, cut}, {}},
+      {"exec:vpcprobe " + token + " key", "exec:vpcprobe " + kMarker + " key", {}, {kMarker + " key"}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i + 1));
+    Scenario scenario = Probe(c.tail, "Enter");
+    scenario.screenDump = true;
+    Result result = vpc_runner::Run(scenario);
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.execs.size(), 1 + c.childTails.size()) << result.errors;
+    EXPECT_EQ(result.trace.find(token), std::string::npos) << Masked(result.trace.substr(0, 2000));
+    EXPECT_EQ(result.output.find(token), std::string::npos) << Masked(result.output);
+
+    EXPECT_EQ(Masked(result.execs[0].tail), Masked(c.shownTail));
+    for (size_t k = 0; k < c.childTails.size(); ++k) {
+      EXPECT_EQ(Masked(result.execs[1 + k].tail), c.childTails[k]);
+      EXPECT_EQ(result.execs[1 + k].returnCode, 0);
+    }
+    ASSERT_EQ(result.screens.size(), 1u);
+    const vpc_runner::Screen& screen = result.screens[0];
+    for (size_t row = 0; row < c.rows.size(); ++row) {
+      EXPECT_EQ(Masked(screen.Row(static_cast<int>(row + 1))), Masked(c.rows[row])) << "row " << row + 1;
+      EXPECT_EQ(screen.Attribute(20, static_cast<int>(row + 1)), 0x1E) << "attributes stay";
+    }
+    if (!c.rows.empty()) {
+      EXPECT_NE(result.output.find(Masked(c.rows[0])), std::string::npos) << "the dump's row 1";
+    }
+  }
+}
+
+// The screenshot of a page with the token is the screenshot of the masked text.
+TEST(VpcRunnerMask, TheScreenshotShowsTheMaskedCells) {
+  Scenario withToken = Probe("text:" + Token() + " key", "Enter");
+  withToken.screenshot = true;
+  std::string escaped;
+  for (char c : kMaskedCells) escaped += c == ' ' ? std::string("\\x20") : std::string(1, c);
+  Scenario withMarker = Probe("text:" + escaped + " key", "Enter");
+  withMarker.screenshot = true;
+  const Result token = vpc_runner::Run(withToken);
+  const Result marker = vpc_runner::Run(withMarker);
+  ASSERT_EQ(marker.screens.size(), 1u);
+  ASSERT_EQ(marker.screens[0].Row(1), kMaskedCells) << "the probe wrote the marker text itself";
+  ASSERT_FALSE(token.screenshot.empty()) << token.errors;
+  EXPECT_TRUE(token.screenshot == marker.screenshot);
 }
 
 }  // namespace

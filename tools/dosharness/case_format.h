@@ -10,6 +10,9 @@
 //   pci PCI.BIN              serve int 1Ah AH=B1h from this machine image; without
 //                            it the calls go on to the BIOS underneath
 //   screens 10               how many key-wait screens to keep (default 10h)
+//   mask 56 49 52 ...        a secret (the launch token, up to 128 bytes) that no
+//                            screen in the log shows: its cells read "<launch token>"
+//                            and '*' (platform/page_mask.h)
 //
 // Log (HARNESS.LOG), one record a line, numbers hexadecimal:
 //   wait N TIMER BORDER      key wait N (from 1): 8254 ch. 0 status, border colour
@@ -42,6 +45,7 @@ constexpr const char kHarnessFileName[] = "HARNESS.COM";
 constexpr int kMaxScriptEntries = 256;
 constexpr int kDefaultScreens = 16;
 constexpr int kMaxScreens = 32;
+constexpr int kMaxMaskBytes = 128;
 
 // Key waits with the script used up before the harness ends the child itself.
 constexpr int kExhaustedWaitLimit = 8;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/dos/harness/hooks.h"
+#include "platform/page_mask.h"
 #include "platform/platform.h"
 #include "runtime/program.h"
 #include "tools/dosharness/case_format.h"
@@ -33,6 +34,8 @@ ScriptEntry script[kMaxScriptEntries];
 int scriptLength;
 int screenCapacity;
 char pciFileName[13];
+uint8_t maskSecret[kMaxMaskBytes];  // shown masked in every logged screen
+int maskLength;
 
 // ---- what the run saw ----
 
@@ -214,6 +217,13 @@ const char* ParseCase(uint16_t length) {
         if (numbers[i] > 0xFF) return "bad tail";
         commandTail[i] = static_cast<uint8_t>(numbers[i]);
       }
+    } else if (Same(keyword, "mask")) {
+      if (!numeric || wordCount < 2 || wordCount - 1 > kMaxMaskBytes) return "bad mask";
+      for (int i = 0; i < wordCount - 1; ++i) {
+        if (numbers[i] > 0xFF) return "bad mask";
+        maskSecret[i] = static_cast<uint8_t>(numbers[i]);
+      }
+      maskLength = wordCount - 1;
     } else if (Same(keyword, "key")) {
       if (!numeric || wordCount != 2 || numbers[0] > 0xFFFF) return "bad key";
       if (scriptLength == kMaxScriptEntries) return "too many keys";
@@ -397,7 +407,9 @@ bool Video(HookFrame& frame) {
 
 // ---- the run ----
 
-void WriteScreen(const char* keyword, int number, const uint8_t* bytes) {
+// Writes a page, the secret's cells masked in place first.
+void WriteScreen(const char* keyword, int number, uint8_t* bytes) {
+  platform::MaskSecretInPage(bytes, platform::kTextPageBytes, maskSecret, static_cast<size_t>(maskLength));
   log.Text(keyword);
   if (number > 0) {
     log.Char(' ');

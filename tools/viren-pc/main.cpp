@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/identity.h"
 #include "platform/host/machine.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
@@ -310,6 +311,10 @@ int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   vpc::SetTraceProgram("viren-pc");
   if (!vpc::MakeShared()) Fail("cannot make the shared virtual PC");
+  // The token the launcher hands its children never shows in the trace, a dump or a
+  // screenshot, whoever writes it.
+  const ShortString token = SystemIdentityText(1);
+  vpc::SetTraceMask(token.Chars(), token.Length());
 
   if (!options.trace.empty()) {
     FILE* file = fopen(options.trace.c_str(), "w");
@@ -363,7 +368,7 @@ int main(int argc, char** argv) {
       .Num("status", status)
       .Num("border", vpc::BorderColour())
       .Num("keysExhausted", vpc::KeysExhausted() ? 1 : 0)
-      .Hex("page", page, sizeof page)
+      .Page("page", page)
       .End();
   vpc::FlushTrace();
   if (!options.screenshot.empty()) WriteScreenshot(options);

@@ -21,6 +21,8 @@
 //   read N        DosRead of N (hex) bytes: writes "D" error, count, the bytes read
 //   close         DosClose: writes "C" error
 //   tail          writes "T" and every byte of the command tail, length byte first
+//   show WORD     writes WORD, of any length, as it stands (past column 80 it goes on
+//                 in the next row)
 //   tick          writes "W" BiosTickWord and the low word int 1Ah AH=00h gives
 //   exit NN       ends with exit code NN (hex); the end of the tail ends with 0
 #include "platform/platform.h"
@@ -223,6 +225,13 @@ void ProgramMain() {
     } else if (Is(word, "tail")) {
       Put('T');
       for (uint8_t i = 0; i <= tailLength + 1; ++i) PutHex(tail[i], 2);
+      NewLine();
+    } else if (Is(word, "show")) {
+      while (tailAt < tailLength && tail[1 + tailAt] == ' ') ++tailAt;
+      while (tailAt < tailLength && tail[1 + tailAt] != ' ' && row < 25) {
+        Put(static_cast<char>(tail[1 + tailAt++]));
+        if (column == 80) NewLine();
+      }
       NewLine();
     } else if (Is(word, "tick")) {
       const uint16_t tick = platform::BiosTickWord();

@@ -1,6 +1,7 @@
 // vpcprobe: a small program of the virtual PC's own tests. Its command tail is a
 // list of steps separated by blanks, run in order:
-//   text:WORD    writes WORD at the start of the next row, attribute 1Eh
+//   text:WORD    writes WORD at the start of the next row, attribute 1Eh; \xHH in
+//                WORD stands for the byte HH (a blank, say)
 //   border:N     sets the border to colour N (decimal) through int 10h AX=1001h
 //   key          waits for a key and writes its code as four hex digits;
 //                Ctrl-Break (a handler is installed at start) ends with 255
@@ -35,6 +36,28 @@ void Line(const char* text, uint16_t length) {
 void Hex(uint16_t value, char* out) {
   const char digits[] = "0123456789ABCDEF";
   for (int i = 0; i < 4; ++i) out[i] = digits[(value >> (12 - 4 * i)) & 15];
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// WORD with each \xHH turned into its byte; returns the length.
+uint16_t Unescape(const char* word, uint16_t length, char* out) {
+  uint16_t n = 0;
+  for (uint16_t i = 0; i < length; ++i) {
+    if (word[i] == '\\' && i + 3 < length && word[i + 1] == 'x' && HexDigit(word[i + 2]) >= 0 &&
+        HexDigit(word[i + 3]) >= 0) {
+      out[n++] = static_cast<char>(HexDigit(word[i + 2]) << 4 | HexDigit(word[i + 3]));
+      i += 3;
+    } else {
+      out[n++] = word[i];
+    }
+  }
+  return n;
 }
 
 uint16_t Decimal(const char* text, uint16_t length) {
@@ -72,7 +95,8 @@ void RunProgram() {
     const uint16_t size = static_cast<uint16_t>(at - start);
     if (size == 0) break;
     if (Starts(word, size, "text:")) {
-      Line(word + 5, static_cast<uint16_t>(size - 5));
+      char shown[128];
+      Line(shown, Unescape(word + 5, static_cast<uint16_t>(size - 5), shown));
     } else if (Starts(word, size, "border:")) {
       platform::Registers regs{};
       regs.eax = 0x1001;

@@ -108,6 +108,7 @@ TEST(StartOnVirtualPc, RefusalScreenNamesTheSystemAndHidesTheToken) {
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(screen.Row(row), row <= 11 ? rows[row - 1] : "") << "row " << row;
     EXPECT_EQ(screen.Text(1, row, 80).find(Token()), std::string::npos);
+    EXPECT_EQ(screen.Text(1, row, 80).find("<launch token>"), std::string::npos) << "the token, masked";
     for (int column = 1; column <= 80; ++column) {
       ASSERT_EQ(screen.Attribute(column, row), 0x0F) << column << "," << row;
     }
@@ -250,14 +251,15 @@ TEST(StartOnVirtualPc, TheWholeSystemHandsTheMenuCodeToTheMainApplication) {
     Result result = vpc_runner::Run(scenario);
     EXPECT_EQ(result.exitStatus, 0);
     ASSERT_EQ(result.ExecsOf("START.DLL").size(), 1u);
-    EXPECT_EQ(result.ExecsOf("START.DLL")[0].tail, LauncherTail());
+    // The trace shows the exact token masked.
+    EXPECT_EQ(result.ExecsOf("START.DLL")[0].tail, "<launch token> STANDART");
     const auto virmain = result.ExecsOf("VIRMAIN.DLL");
     if (c.virmainTail == nullptr) {
       EXPECT_TRUE(virmain.empty());
       continue;
     }
     ASSERT_EQ(virmain.size(), 1u);
-    EXPECT_EQ(virmain[0].tail, Token() + c.virmainTail);
+    EXPECT_EQ(virmain[0].tail, std::string("<launch token>") + c.virmainTail);
     ASSERT_EQ(result.screens.size(), 2u);
     EXPECT_EQ(result.screens[1].program, "VIRMAIN.DLL");
   }
