@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,10 @@ std::string ExpectedToken() {
 // The tail DOS must get: length byte, token, one blank, keyword, 0Dh.
 std::vector<uint8_t> TailOf(const std::string& keyword) {
   std::string text = ExpectedToken() + " " + keyword;
-  std::vector<uint8_t> tail{static_cast<uint8_t>(text.size())};
-  tail.insert(tail.end(), text.begin(), text.end());
-  tail.push_back(0x0D);
+  std::vector<uint8_t> tail(text.size() + 2);
+  tail.front() = static_cast<uint8_t>(text.size());
+  std::copy(text.begin(), text.end(), tail.begin() + 1);
+  tail.back() = 0x0D;
   return tail;
 }
 
