@@ -31,10 +31,14 @@ inline void Check(bool holds, const char* what) {
 // A fresh directory that becomes the DOS current directory, and a fresh PC. Called
 // once per process from LLVMFuzzerInitialize.
 inline void EnterScratchDirectory() {
-  char pattern[] = "/tmp/viren-fuzz-XXXXXX";
-  if (!mkdtemp(pattern) || chdir(pattern) != 0) Fail("no scratch directory");
+  // In memory where the machine has it: every input is written as a file.
+  char pattern[] = "/dev/shm/viren-fuzz-XXXXXX";
+  char fallback[] = "/tmp/viren-fuzz-XXXXXX";
+  char* made = mkdtemp(pattern);
+  if (!made) made = mkdtemp(fallback);
+  if (!made || chdir(made) != 0) Fail("no scratch directory");
   // The directory goes when the process ends normally; crashes leave it for a look.
-  static std::filesystem::path path = pattern;
+  static std::filesystem::path path = made;
   std::atexit([] {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
