@@ -52,7 +52,9 @@ Options:
                        /sys/bus/pci/devices, in bus/device/function order)
   --trace FILE         write the trace as JSON lines to FILE (replaced): exec,
                        exec-end, exit, border, out (ports 40h, 43h, 20h, 21h),
-                       keywait (the page as hex cells, text lines), key, end
+                       keywait (the page as hex cells, text lines), key, end;
+                       the launch token shows as "<launch token>" there, in the
+                       screen dump, the screenshot and the terminal view
   --screen-dump        print the text page on standard output at each key wait
   --fail-read PATH:OFFSET[:ERROR]
                        reads of the file at DOS path PATH that would go past OFFSET
