@@ -4,19 +4,18 @@
 // leaves the timer in mode 3 and every vector as it found it.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <future>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/identity.h"
 #include "cp866_text.h"
 #include "tests/dosbox/dosbox_runner.h"
+#include "tests/robust/robust_support.h"
 
 namespace {
 
+using robust::Token;
 using testpage::Cp866;
 
 constexpr uint16_t kEnter = 0x1C0D;
@@ -24,17 +23,7 @@ constexpr size_t kMiB = 1 << 20;
 constexpr uint8_t kCtrlZ = 0x1A;
 constexpr uint8_t kCr = 0x0D;
 
-std::string Token() {
-  ShortString token = SystemIdentityText(1);
-  return std::string(reinterpret_cast<const char*>(token.Chars()), token.Length());
-}
-
-std::string Machine(const char* name) {
-  std::ifstream file(std::string(VIREN_MACHINES) + "/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+std::string Machine(const char* name) { return robust::ReadFile(std::string(VIREN_MACHINES) + "/" + name); }
 
 // `size` random bytes from `seed`, none of them in `excluded`; a Ctrl-Z would end
 // the file early, so the cases that must be read through leave it out.

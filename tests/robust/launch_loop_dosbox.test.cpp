@@ -13,20 +13,15 @@
 
 #include "tests/dosbox/dosbox_runner.h"
 #include "tests/launcher_e2e/probe_report.h"
+#include "tests/robust/robust_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using robust::ReadFile;
 
 constexpr uint16_t kEnter = 0x1C0D;
 constexpr int kRuns = 100;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string Machine(const char* name) { return ReadFile(fs::path(VIREN_MACHINES) / name); }
 

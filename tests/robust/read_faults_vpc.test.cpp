@@ -9,36 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "common/identity.h"
+#include "tests/robust/robust_support.h"
 #include "tests/vpc/vpc_runner.h"
 
 namespace {
 
 using vpc_runner::Result;
 using vpc_runner::Scenario;
+using robust::HexByte;
+using robust::IsLaunchTail;
+using robust::Token;
 
 const std::string kControllerMachine = VIREN_MACHINES "/pci-controller.machine";
-
-std::string Token() {
-  ShortString token = SystemIdentityText(1);
-  return std::string(reinterpret_cast<const char*>(token.Chars()), token.Length());
-}
-
-// A child's tail: the launch token, one blank and `keyword`. The trace may show the
-// token masked; the comparison never prints it.
-bool IsLaunchTail(const std::string& tail, const std::string& keyword) {
-  const size_t blank = tail.rfind(' ');
-  if (blank == std::string::npos || tail.substr(blank + 1) != keyword) return false;
-  const std::string first = tail.substr(0, blank);
-  return first == Token() || first == "<launch token>";
-}
-
-// Two upper-case hexadecimal digits, value div 16 then value mod 16.
-std::string HexByte(int value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%X%X", value / 16, value % 16);
-  return text;
-}
 
 // A settings file of more than two blocks whose only setting, at its end, is english.
 std::string LargeSettings() {
