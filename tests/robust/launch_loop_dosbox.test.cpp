@@ -86,6 +86,11 @@ TEST(LauncherLoopInDosbox, AHundredRunsLeaveVectorsAndFreeMemoryAsTheyWere) {
   ASSERT_TRUE(main2.has_value());
   EXPECT_EQ(main2->tail, launcher_e2e::ShownTail("01"));
 
+  // Every real START.DLL run turned the border blue for its menu and black at its end.
+  std::vector<uint8_t> borders;
+  for (int i = 0; i < kRuns / 2; ++i) borders.insert(borders.end(), {1, 0});
+  EXPECT_EQ(result.borders, borders);
+
   const std::string summary = result.finalScreen.Text(1, 1, 80);
   const std::string memory = result.finalScreen.Text(1, 2, 80);
   const std::string vectors = result.finalScreen.Text(1, 3, 80);
