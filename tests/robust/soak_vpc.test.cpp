@@ -268,7 +268,9 @@ std::vector<std::string> Problems(const SoakRun& run, const Result& r, int& star
     mode2 = mode2 || (write.value == 0x34 && write.program == "START.DLL");
   }
   if (!mode2) problems.push_back("START.DLL never set mode 2");
-  if (lastMode != 0x36) problems.push_back("timer left with mode command " + Hex(static_cast<unsigned>(lastMode & 0xFF), 2));
+  if (lastMode != 0x36) {
+    problems.push_back(lastMode < 0 ? "no timer mode written" : "timer left with mode command " + Hex(static_cast<unsigned>(lastMode), 2));
+  }
   return problems;
 }
 
