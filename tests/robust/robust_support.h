@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/identity.h"
+#include "platform/page_mask.h"
 
 namespace robust {
 
@@ -17,13 +18,13 @@ inline std::string Token() {
   return std::string(reinterpret_cast<const char*>(token.Chars()), token.Length());
 }
 
-// A child's tail: the launch token, one blank and `keyword`. A trace may show the
-// token masked as "<launch token>".
+// A child's tail: the launch token, one blank and `keyword`. Traces show the token
+// masked.
 inline bool IsLaunchTail(const std::string& tail, const std::string& keyword) {
   const size_t blank = tail.rfind(' ');
   if (blank == std::string::npos || tail.substr(blank + 1) != keyword) return false;
   const std::string first = tail.substr(0, blank);
-  return first == Token() || first == "<launch token>";
+  return first == platform::kSecretMarker || first == Token();
 }
 
 // Two upper-case hexadecimal digits, value div 16 then value mod 16.
