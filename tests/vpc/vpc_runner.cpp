@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -145,6 +146,10 @@ std::vector<Exec> Result::ExecsOf(const std::string& file) const {
 std::string DefaultDist() { return VIREN_HOST_DIST; }
 
 Result Run(const Scenario& scenario) {
+  // Files being written must not leak into another thread's fork: the child would
+  // keep them open for writing and the program copies could not be run (ETXTBSY).
+  static std::mutex preparing;
+  std::unique_lock<std::mutex> lock(preparing);
   Result result;
   std::string dist = scenario.dist.empty() ? DefaultDist() : scenario.dist;
   char folderTemplate[] = "/tmp/vpc-scenario-XXXXXX";
@@ -197,6 +202,7 @@ Result Run(const Scenario& scenario) {
     execv(argv[0], argv.data());
     _exit(127);
   }
+  lock.unlock();
   setpgid(child, child);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(scenario.timeoutSeconds);
   int status = 0;
