@@ -1,11 +1,12 @@
 // Fuzz target: LookupVendorName and LookupDeviceName over an arbitrary DATA\PCI.DAT
 // and arbitrary keys. A flag byte may take the keys and the vendor name from a
-// record of the file itself, so that matches are reached. Both answers must be those
+// record of the file itself, so that matches are reached, or leave the file out. Both answers must be those
 // of the three-line record rules applied to the file's DOS lines.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -101,16 +102,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((flags & 4) && !records.empty()) deviceKey = records[(pick / 7) % records.size()].key;
   if (flags & 8) filter = ' ';
 
+  // Without the file both lookups give the empty text.
+  const bool noFile = flags & 16;
   fuzz::WriteFile("DATA/PCI.DAT", file.data(), file.size());
+  if (noFile) std::remove("DATA/PCI.DAT");
+  const std::vector<Record> seen = noFile ? std::vector<Record>() : records;
   const ShortString vendorGot = LookupVendorName(fuzz::View(vendorKind), fuzz::View(vendorKey),
                                                  static_cast<uint8_t>(filter));
-  fuzz::Check(fuzz::Str(vendorGot) == ExpectedVendor(records, vendorKind, vendorKey, filter),
+  fuzz::Check(fuzz::Str(vendorGot) == ExpectedVendor(seen, vendorKind, vendorKey, filter),
               "vendor name differs from the record rules");
   const ShortString deviceGot = LookupDeviceName(fuzz::View(deviceKind), fuzz::View(deviceKey),
                                                  fuzz::View(vendorKey), fuzz::View(vendorName),
                                                  static_cast<uint8_t>(filter));
   fuzz::Check(fuzz::Str(deviceGot) ==
-                  ExpectedDevice(records, deviceKind, deviceKey, vendorKey, vendorName, filter),
+                  ExpectedDevice(seen, deviceKind, deviceKey, vendorKey, vendorName, filter),
               "device name differs from the record rules");
   return 0;
 }
