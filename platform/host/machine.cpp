@@ -76,9 +76,6 @@ void PowerOn(PcState& pc) {
   pc.cursorShape = 0x0607;
   TimerPowerOn(pc.timer, TicksSinceMidnight());
   for (uint32_t& vector : pc.vectors) vector = kRomIret;
-  pc.pciSignature = 0x20494350;
-  pc.pciVersionMajor = 0x02;
-  pc.pciVersionMinor = 0x10;
 }
 
 PcState& Pc() {

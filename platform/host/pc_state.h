@@ -8,11 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/pci_bios_model.h"
+
 namespace vpc {
 
 constexpr uint32_t kStateMagic = 0x56504331;  // "VPC1"
 constexpr int kKeyRingSize = 4096;             // a power of two
 constexpr int kMaxPciDevices = 64;
+constexpr int kPciImageBytes = platform::kPciImageHeaderBytes + kMaxPciDevices * platform::kPciImageDeviceBytes;
 constexpr int kMaxReadFaults = 8;
 constexpr int kPathBytes = 256;
 constexpr int kTextPageBytes = 4000;
@@ -21,13 +24,6 @@ constexpr int kTraceSecretBytes = 128;
 // A key-ring entry that stands for Ctrl-Break: it runs the break handling when the
 // program takes it and is then returned as key 0000h.
 constexpr uint16_t kCtrlBreakEntry = 0xFFFF;
-
-struct PciDeviceState {
-  uint8_t bus;
-  uint8_t devfn;  // device << 3 | function
-  uint8_t config[256];
-  uint8_t failingOffsets[32];  // bit set: a read that covers this offset fails
-};
 
 struct ReadFault {
   char hostPath[kPathBytes];  // resolved host path of the file, "" when unused
@@ -89,14 +85,9 @@ struct PcState {
   int32_t controllerPid;   // viren-pc, when it feeds keys from a terminal
   uint8_t screenDump;      // print the page at each key wait to standard output
 
-  // PCI BIOS.
-  uint8_t pciBios;         // 0: none
-  uint32_t pciSignature;
-  uint8_t pciVersionMajor;
-  uint8_t pciVersionMinor;
-  uint8_t pciLastBus;
-  int32_t pciDeviceCount;
-  PciDeviceState pciDevices[kMaxPciDevices];
+  // PCI BIOS: a machine image (platform/pci_bios_model.h); empty: no PCI BIOS.
+  uint16_t pciImageSize;
+  uint8_t pciImage[kPciImageBytes];
 
   // Timer and interrupt controller.
   TimerChip timer;

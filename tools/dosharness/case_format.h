@@ -36,6 +36,8 @@
 
 #include <cstdint>
 
+#include "platform/pci_bios_model.h"
+
 namespace dosharness {
 
 constexpr const char kCaseFileName[] = "CASE.TXT";
@@ -50,13 +52,8 @@ constexpr int kMaxMaskBytes = 128;
 // Key waits with the script used up before the harness ends the child itself.
 constexpr int kExhaustedWaitLimit = 8;
 
-// PCI machine image, little-endian:
-//   0 "PCIM"   4 BIOS present (0/1)   5 version major   6 version minor   7 last bus
-//   8 signature (dword)   12 device count (word)
-//   14 devices: bus, devfn, 256 configuration bytes, 32 bytes of failing-offset bits
-//      (bit n % 8 of byte n / 8 set: a read that covers offset n fails)
-constexpr uint16_t kPciHeaderBytes = 14;
-constexpr uint16_t kPciDeviceBytes = 2 + 256 + 32;
-constexpr uint16_t kPciMaxImageBytes = 0xFFF0;
+// The PCI machine image (PCI.BIN) is laid out as platform/pci_bios_model.h says; the
+// harness holds one of up to this many bytes.
+constexpr uint16_t kPciMaxImageBytes = platform::kPciImageMaxBytes;
 
 }  // namespace dosharness

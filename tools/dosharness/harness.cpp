@@ -9,10 +9,10 @@
 
 #include "platform/dos/harness/hooks.h"
 #include "platform/page_mask.h"
+#include "platform/pci_bios_model.h"
 #include "platform/platform.h"
 #include "runtime/program.h"
 #include "tools/dosharness/case_format.h"
-#include "tools/dosharness/pci_bios.h"
 
 namespace dosharness {
 
@@ -67,7 +67,7 @@ bool forced;
 
 uint16_t screenSegment;  // far block of screenCapacity text pages
 uint16_t pciSegment;     // far block holding the machine image
-PciImage pciImage;
+platform::PciImage pciImage;
 bool pciServed;
 
 uint32_t vectorsBefore[256];
@@ -256,12 +256,7 @@ const char* ReadCase() {
 
 // ---- the PCI machine image, in far memory ----
 
-void ReadFar(const PciImage& image, uint16_t offset, void* out, uint16_t count) {
-  if (offset >= image.size || count > image.size - offset) {
-    auto* bytes = static_cast<uint8_t*>(out);
-    for (uint16_t i = 0; i < count; ++i) bytes[i] = 0;
-    return;
-  }
+void ReadFar(const platform::PciImage&, uint16_t offset, void* out, uint16_t count) {
   platform::harness::FarRead(pciSegment, offset, out, count);
 }
 
@@ -292,7 +287,7 @@ const char* LoadPciImage() {
   if (problem != nullptr) return problem;
   hp::DosResizeBlock(pciSegment, static_cast<uint16_t>((size + 15) / 16));
   pciImage = {ReadFar, size, nullptr};
-  if (!PciImageValid(pciImage)) return "bad pci image";
+  if (!platform::PciImageValid(pciImage)) return "bad pci image";
   pciServed = true;
   return nullptr;
 }
@@ -379,7 +374,7 @@ bool Keyboard(HookFrame& frame) {
 bool PciBios(HookFrame& frame) {
   if (!pciServed || static_cast<uint8_t>(frame.eax >> 8) != 0xB1) return false;
   platform::Registers regs = {frame.eax, frame.ebx, frame.ecx, frame.edx, frame.esi, frame.edi, 0, 0};
-  ServePciBios(pciImage, regs);
+  platform::ServePciBios(pciImage, regs);
   frame.eax = regs.eax;
   frame.ebx = regs.ebx;
   frame.ecx = regs.ecx;

@@ -1,5 +1,6 @@
-// The harness's PCI BIOS over machine images made from machine description files.
-#include "tools/dosharness/pci_bios.h"
+// The PCI BIOS model (the virtual PC's and the DOS harness's) over machine images
+// made from machine description files.
+#include "platform/pci_bios_model.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 
 struct Machine {
   std::vector<uint8_t> bytes;
-  dosharness::PciImage image{};
+  platform::PciImage image{};
 
   explicit Machine(const std::string& text) {
     PciMachine machine;
@@ -23,7 +24,7 @@ struct Machine {
     image = {Read, static_cast<uint16_t>(bytes.size()), this};
   }
 
-  static void Read(const dosharness::PciImage& image, uint16_t offset, void* out, uint16_t count) {
+  static void Read(const platform::PciImage& image, uint16_t offset, void* out, uint16_t count) {
     const auto* self = static_cast<const Machine*>(image.context);
     std::memcpy(out, self->bytes.data() + offset, count);
   }
@@ -31,7 +32,7 @@ struct Machine {
   platform::Registers Call(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0, uint32_t esi = 0,
                            uint32_t edi = 0) const {
     platform::Registers r{eax, ebx, ecx, edx, esi, edi, 0, 0};
-    dosharness::ServePciBios(image, r);
+    platform::ServePciBios(image, r);
     return r;
   }
 };
@@ -45,7 +46,7 @@ constexpr char kTwoDisplays[] =
     "config 00:02.0 40 DEADBEEF\n"
     "failread 00:02.0 18\n";
 
-TEST(HarnessPciBios, InstallationCheckReportsSignatureVersionAndLastBus) {
+TEST(PciBiosModel, InstallationCheckReportsSignatureVersionAndLastBus) {
   struct Case {
     const char* text;
     uint32_t signature;
@@ -58,7 +59,7 @@ TEST(HarnessPciBios, InstallationCheckReportsSignatureVersionAndLastBus) {
   };
   for (const Case& c : cases) {
     const Machine machine(c.text);
-    ASSERT_TRUE(dosharness::PciImageValid(machine.image));
+    ASSERT_TRUE(platform::PciImageValid(machine.image));
     const platform::Registers r = machine.Call(0xB101, 0xFFFFFFFF, 0xFFFFFFFF);
     EXPECT_EQ(r.carry, 0) << c.text;
     EXPECT_EQ(r.eax & 0xFFFF, 0x0001u) << c.text;
@@ -68,7 +69,7 @@ TEST(HarnessPciBios, InstallationCheckReportsSignatureVersionAndLastBus) {
   }
 }
 
-TEST(HarnessPciBios, WithoutABiosEveryCallSetsCarryAndChangesNothing) {
+TEST(PciBiosModel, WithoutABiosEveryCallSetsCarryAndChangesNothing) {
   const Machine machine("bios none\ndevice 00:02.0 class 030000 vendor 4B57 id 4D52\n");
   for (uint32_t function : {0xB101u, 0xB103u, 0xB109u}) {
     const platform::Registers r = machine.Call(function, 0x1111, 0x030000, 0x3333, 0, 0);
@@ -79,7 +80,7 @@ TEST(HarnessPciBios, WithoutABiosEveryCallSetsCarryAndChangesNothing) {
   }
 }
 
-TEST(HarnessPciBios, FindsTheNthMatchInFileOrder) {
+TEST(PciBiosModel, FindsTheNthMatchInFileOrder) {
   const Machine machine(kTwoDisplays);
   struct Case {
     uint32_t function, ecx, edx, index;
@@ -107,7 +108,7 @@ TEST(HarnessPciBios, FindsTheNthMatchInFileOrder) {
   }
 }
 
-TEST(HarnessPciBios, ConfigurationReadsByWidthWithFailures) {
+TEST(PciBiosModel, ConfigurationReadsByWidthWithFailures) {
   const Machine machine(kTwoDisplays);
   struct Case {
     uint32_t function;
@@ -139,21 +140,21 @@ TEST(HarnessPciBios, ConfigurationReadsByWidthWithFailures) {
   }
 }
 
-TEST(HarnessPciBios, UnknownFunctionsAreNotSupported) {
+TEST(PciBiosModel, UnknownFunctionsAreNotSupported) {
   const Machine machine(kTwoDisplays);
   const platform::Registers r = machine.Call(0xB10B, 0x0010);
   EXPECT_EQ(r.carry, 1);
   EXPECT_EQ(Ah(r), 0x81);
 }
 
-TEST(HarnessPciBios, ImagesThatAreCutShortOrNotImagesAreRefused) {
+TEST(PciBiosModel, ImagesThatAreCutShortOrNotImagesAreRefused) {
   Machine machine(kTwoDisplays);
-  EXPECT_TRUE(dosharness::PciImageValid(machine.image));
+  EXPECT_TRUE(platform::PciImageValid(machine.image));
   machine.image.size = static_cast<uint16_t>(machine.image.size - 1);
-  EXPECT_FALSE(dosharness::PciImageValid(machine.image));
+  EXPECT_FALSE(platform::PciImageValid(machine.image));
   machine.image.size = static_cast<uint16_t>(machine.bytes.size());
   machine.bytes[0] = 'X';
-  EXPECT_FALSE(dosharness::PciImageValid(machine.image));
+  EXPECT_FALSE(platform::PciImageValid(machine.image));
 }
 
 }  // namespace
