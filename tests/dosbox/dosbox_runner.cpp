@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "common/identity.h"
 #include "tools/dosharness/case_format.h"
 #include "tools/pcimachine/pci_machine.h"
+#include "tools/viren-pc/keys.h"
 
 #ifndef VIREN_DOS_BUILD
 #error "VIREN_DOS_BUILD must name the dos build tree"
@@ -216,6 +218,15 @@ std::string Screen::Text(int column, int row, int length) const {
   std::string text;
   for (int i = 0; i < length && column + i <= 80; ++i) text.push_back(static_cast<char>(Char(column + i, row)));
   return text;
+}
+
+std::vector<ScriptKey> ScriptKeys(const std::string& script) {
+  std::vector<uint16_t> codes;
+  std::string error;
+  if (!viren_pc::ParseKeyScript(script, codes, error)) throw std::invalid_argument("key script: " + error);
+  std::vector<ScriptKey> keys;
+  for (uint16_t code : codes) keys.push_back(code == viren_pc::kCtrlBreak ? CtrlBreak() : Key(code));
+  return keys;
 }
 
 std::string DosBuildDir() { return VIREN_DOS_BUILD; }

@@ -46,6 +46,10 @@ struct DosCase {
 // The command tail DOS would build for `text`: length byte, characters, 0Dh.
 std::vector<uint8_t> Tail(const std::string& text);
 
+// The keys of a key script as viren-pc takes it ("Up,Up,Enter", "'1',Break");
+// throws std::invalid_argument when the script does not parse.
+std::vector<ScriptKey> ScriptKeys(const std::string& script);
+
 // The 80 x 25 text page: character then attribute per cell.
 struct Screen {
   std::array<uint8_t, 4000> bytes{};

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/identity.h"
 #include "tests/dosbox/dosbox_runner.h"
+#include "tests/start_cases/start_cases.h"
 
 namespace {
 
@@ -17,21 +17,6 @@ constexpr uint8_t kStatusMode3 = 0x36;
 constexpr uint8_t kStatusBits = 0x3F;
 
 constexpr uint16_t kEnter = 0x1C0D;
-constexpr uint16_t kEsc = 0x011B;
-constexpr uint16_t kCtrlC = 0x2E03;
-
-std::string LaunchToken() {
-  ShortString token = SystemIdentityText(1);
-  return std::string(reinterpret_cast<const char*>(token.Chars()), token.Length());
-}
-
-struct ExitCase {
-  const char* name;
-  std::string target;
-  std::vector<uint8_t> tail;
-  std::vector<dosbox::ScriptKey> keys;
-  uint8_t exitCode;
-};
 
 void ExpectMode2AtWaitsAndMode3AtEnd(const dosbox::DosResult& result) {
   ASSERT_TRUE(result.completed) << result.error;
@@ -44,27 +29,29 @@ void ExpectMode2AtWaitsAndMode3AtEnd(const dosbox::DosResult& result) {
 
 TEST(FineTimerInDosBox, EveryEndLeavesChannel0InMode3AfterMode2AtTheKeyWaits) {
   if (std::string missing = dosbox::MissingPrerequisite(); !missing.empty()) GTEST_SKIP() << missing;
-  const std::vector<uint8_t> accepted = dosbox::Tail(LaunchToken() + " STANDART");
-  const ExitCase cases[] = {
-      {"menu, Enter", "START.DLL", accepted, {dosbox::Key(kEnter)}, 1},
-      {"menu, Esc", "START.DLL", accepted, {dosbox::Key(kEsc)}, 0},
-      {"menu, Ctrl-Break", "START.DLL", accepted, {dosbox::CtrlBreak()}, 255},
-      {"menu, Ctrl-C", "START.DLL", accepted, {dosbox::Key(kCtrlC)}, 255},
-      {"refusal", "START.DLL", dosbox::Tail(""), {dosbox::Key(kEnter)}, 9},
-      {"refusal, Ctrl-Break", "START.DLL", dosbox::Tail("STANDART"), {dosbox::CtrlBreak()}, 255},
-      {"run-time error", "TIMERR.COM", dosbox::Tail(""), {dosbox::Key(kEnter)}, 100},
+  struct ExitCase {
+    std::string name;
+    std::string target;
+    std::string tail;
+    std::string keys;
+    int exitCode;
   };
+  std::vector<ExitCase> cases;
+  for (const start_cases::EndCase& c : start_cases::EndCases()) {
+    cases.push_back({c.name, "START.DLL", c.tail, c.keys, c.exitCode});
+  }
+  cases.push_back({"run-time error", "TIMERR.COM", "", "Enter", 100});
   for (const ExitCase& c : cases) {
     SCOPED_TRACE(c.name);
     dosbox::DosCase dosCase;
     dosCase.target = c.target;
-    dosCase.tail = c.tail;
-    dosCase.keys = c.keys;
+    dosCase.tail = dosbox::Tail(c.tail);
+    dosCase.keys = dosbox::ScriptKeys(c.keys);
     dosCase.machine = "bios none\n";  // no controller: Enter on line 1 gives 1
     if (c.target == "TIMERR.COM") dosCase.testImages = {"TIMERR.COM"};
     const dosbox::DosResult result = dosbox::RunDosCase(dosCase);
     ExpectMode2AtWaitsAndMode3AtEnd(result);
-    EXPECT_EQ(int{result.ExitCode()}, int{c.exitCode});
+    EXPECT_EQ(int{result.ExitCode()}, c.exitCode);
     EXPECT_EQ(int{result.TerminationType()}, 0);
     EXPECT_FALSE(result.keysExhausted);
   }

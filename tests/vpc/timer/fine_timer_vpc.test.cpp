@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/identity.h"
+#include "tests/start_cases/start_cases.h"
 #include "tests/vpc/vpc_runner.h"
 
 namespace {
@@ -15,11 +15,6 @@ constexpr int kTimerChannel0Port = 0x40;
 constexpr int kMode2Command = 0x34;
 constexpr int kMode3Command = 0x36;
 constexpr int kLatchCommand = 0x00;
-
-std::string LaunchToken() {
-  ShortString token = SystemIdentityText(1);
-  return std::string(reinterpret_cast<const char*>(token.Chars()), token.Length());
-}
 
 // What the trace shows of the timer: its port writes and the key waits between them.
 struct KeyWait {
@@ -92,16 +87,12 @@ struct ExitCase {
 };
 
 TEST(FineTimerOnVirtualPc, Mode2WhileRunningCalibratedAndMode3AtEveryEnd) {
-  const std::string accepted = LaunchToken() + " STANDART";
-  const ExitCase cases[] = {
-      {"menu, Enter", accepted, "Enter", {}, 1, true},
-      {"menu, Esc", accepted, "Esc", {}, 0, true},
-      {"menu, Ctrl-Break", accepted, "Break", {}, 255, true},
-      {"menu, Ctrl-C", accepted, "Ctrl-C", {}, 255, true},
-      {"refusal", "", "Enter", {}, 9, true},
-      {"refusal, Ctrl-Break", "STANDART", "Break", {}, 255, true},
-      {"read error in the settings file", accepted, "Enter", {"INF\\test.inf:0:30"}, 30, false},
-  };
+  std::vector<ExitCase> cases;
+  for (const start_cases::EndCase& c : start_cases::EndCases()) {
+    cases.push_back({c.name, c.tail, c.keys, {}, c.exitCode, true});
+  }
+  cases.push_back(
+      {"read error in the settings file", start_cases::LauncherTail(), "Enter", {"INF\\test.inf:0:30"}, 30, false});
   for (const ExitCase& c : cases) {
     SCOPED_TRACE(c.name);
     vpc_runner::Scenario scenario;

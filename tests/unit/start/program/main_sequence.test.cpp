@@ -5,24 +5,30 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "common/identity.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
 #include "start/start_program.h"
+#include "tests/start_cases/start_cases.h"
 #include "text_page.h"
+#include "tools/viren-pc/keys.h"
 
 namespace {
 
 using testpage::AttributeAt;
 using testpage::CharacterAt;
-using testpage::Cp866;
 using testpage::RowText;
 
-std::string Token() {
-  ShortString token = SystemIdentityText(1);
-  return std::string(reinterpret_cast<const char*>(token.Chars()), token.Length());
-}
+// The virtual PC's text page, read the way the end-to-end suites read their screens.
+struct Page {
+  uint8_t Char(int column, int row) const { return CharacterAt(Cell(column), Cell(row)); }
+  uint8_t Attribute(int column, int row) const { return AttributeAt(Cell(column), Cell(row)); }
+  std::string Text(int column, int row, int length) const {
+    return RowText(Cell(row), Cell(column), Cell(column + length - 1));
+  }
+  static uint8_t Cell(int n) { return static_cast<uint8_t>(n); }
+};
 
 StringView View(const std::string& text) {
   return StringView(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint8_t>(text.size()));
@@ -56,57 +62,46 @@ class MainSequence : public ::testing::Test {
   char previous_[4096] = {};
 };
 
-struct TailCase {
-  const char* name;
-  std::string tail;
-  bool accepted;
-};
-
 TEST_F(MainSequence, GuardDecidesByTheTailAlone) {
-  const std::string token = Token();
-  std::string longer = token + "X";
+  const std::string token = start_cases::LaunchToken();
   std::string wrong = token;
   wrong[0] = static_cast<char>(wrong[0] == 'A' ? 'B' : 'A');
-  const TailCase cases[] = {
-      {"launcher's tail", token + " STANDART", true},
-      {"blanks and tabs around and between", " \t " + token + "\t \tSTANDART \t", true},
+  // The end-to-end suites' tails, then more that only the tail decides.
+  std::vector<start_cases::GuardTail> cases = start_cases::GuardTails(token);
+  cases.insert(cases.end(), {
+      {"blanks and tabs, a tab before the keyword", " \t " + token + "\t \tSTANDART \t", true},
       {"carriage return after the keyword", token + " STANDART\r", true},
       {"control character as separator", token + "\x01STANDART", true},
-      {"empty", "", false},
       {"blanks only", "  \t ", false},
-      {"token only", token, false},
       {"token and blank only", token + " ", false},
-      {"lower-case keyword", token + " standart", false},
       {"keyword with one more letter", token + " STANDARTS", false},
-      {"third word", token + " STANDART X", false},
-      {"token plus one character", longer + " STANDART", false},
+      {"third word of one letter", token + " STANDART X", false},
+      {"token plus one letter", token + "X STANDART", false},
       {"token less its last character", token.substr(0, token.size() - 1) + " STANDART", false},
-      {"wrong token", wrong + " STANDART", false},
+      {"token with its first character changed", wrong + " STANDART", false},
       {"words swapped", "STANDART " + token, false},
       {"keyword only", "STANDART", false},
-  };
-  for (const TailCase& c : cases) {
+  });
+  std::vector<uint16_t> keys;
+  std::string error;
+  ASSERT_TRUE(viren_pc::ParseKeyScript(start_cases::kGuardKeys, keys, error)) << error;
+  for (const start_cases::GuardTail& c : cases) {
     SCOPED_TRACE(c.name);
     vpc::Reset();
     SetBorder(4);
-    // H H (code 72, as Up) then Enter picks 8 in the menu; the refusal takes any one key.
-    const uint16_t keys[] = {0x2348, 0x2348, vpc::keys::kEnter, vpc::keys::kEsc};
-    vpc::PushKeys(keys, 4);
+    vpc::PushKeys(keys.data(), static_cast<int>(keys.size()));
 
     const uint8_t code = RunMainSequence(View(c.tail));
 
+    start_cases::ExpectGuardScreen(Page{}, c.accepted);
     if (c.accepted) {
-      EXPECT_EQ(code, 8);
-      EXPECT_EQ(vpc::PendingKeys(), 1);
+      EXPECT_EQ(code, start_cases::kAcceptedCode);
+      EXPECT_EQ(vpc::PendingKeys(), static_cast<int>(keys.size()) - start_cases::kAcceptedKeyWaits);
       EXPECT_EQ(vpc::BorderColour(), 0) << "black after the menu";
-      EXPECT_EQ(CharacterAt(1, 1), 0xB0) << "menu background";
-      EXPECT_EQ(AttributeAt(1, 1), 0x17);
     } else {
-      EXPECT_EQ(code, 9);
-      EXPECT_EQ(vpc::PendingKeys(), 3) << "exactly one key";
+      EXPECT_EQ(code, start_cases::kRefusedCode);
+      EXPECT_EQ(vpc::PendingKeys(), static_cast<int>(keys.size()) - 1) << "exactly one key";
       EXPECT_EQ(vpc::BorderColour(), 4) << "the refusal leaves the border alone";
-      EXPECT_EQ(RowText(1, 1, 10), Cp866("Был произв"));
-      EXPECT_EQ(AttributeAt(1, 1), 0x0F);
     }
   }
 }
@@ -116,31 +111,7 @@ TEST_F(MainSequence, RefusalScreenHoldsElevenLinesInWhiteOnBlack) {
   vpc::PushKey(key);
   ASSERT_EQ(RunMainSequence(""), 9);
 
-  const std::string name = "System VIREN v.4.0.569 9-Okt-2004";
-  const std::string lines[25] = {
-      Cp866("Был произведен несанкционированный запуск системной программы."),
-      Cp866("Использовать ее может только система ") + name,
-      "",
-      "The non-authorized start of the system program has been made.",
-      "Use her system " + name + " can only",
-      "",
-      "Es war das unbefugte Starten des Systemprogramms erzeugt.",
-      "Sie ausnutzen es kann nur das " + name,
-      "",
-      "On produisait le demarrage non sanctionne du programme systemique.",
-      "La utiliser peut seulement le systeme " + name,
-  };
-  const std::string token = Token();
-  for (uint8_t row = 1; row <= 25; ++row) {
-    SCOPED_TRACE("row " + std::to_string(row));
-    const std::string& line = lines[row - 1];
-    std::string expected = line + std::string(80 - line.size(), ' ');
-    EXPECT_EQ(RowText(row), expected);
-    for (uint8_t column = 1; column <= 80; ++column) {
-      ASSERT_EQ(AttributeAt(column, row), 0x0F) << "column " << int(column);
-    }
-    EXPECT_EQ(RowText(row).find(token), std::string::npos) << "the token is never shown";
-  }
+  start_cases::ExpectRefusalScreen(Page{});
   uint8_t column = 0xFF, row = 0xFF;
   vpc::CursorPosition(column, row);
   EXPECT_EQ(column, 0);
