@@ -87,33 +87,28 @@ DosError DosAllocate(uint16_t paragraphs, uint16_t& segment) {
   return kDosOk;
 }
 
-DosError DosFree(uint16_t segment) {
-  uint16_t ax = 0x4900;
+namespace {
+
+// Int 21h on the memory block at `segment` (ES), with AX and BX in: the error in AX
+// when carry is set.
+DosError DosBlockCall(uint16_t ax, uint16_t bx, uint16_t segment) {
   bool carry;
   asm volatile(
       "pushw %%es\n\t"
       "movw %%dx, %%es\n\t"
       "int $0x21\n\t"
       "popw %%es"
-      : "+a"(ax), "=@ccc"(carry)
+      : "+a"(ax), "=@ccc"(carry), "+b"(bx)
       : "d"(segment)
       : "memory");
   return carry ? ax : kDosOk;
 }
 
-DosError DosResizeBlock(uint16_t segment, uint16_t paragraphs) {
-  uint16_t ax = 0x4A00;
-  bool carry;
-  asm volatile(
-      "pushw %%es\n\t"
-      "movw %%dx, %%es\n\t"
-      "int $0x21\n\t"
-      "popw %%es"
-      : "+a"(ax), "=@ccc"(carry), "+b"(paragraphs)
-      : "d"(segment)
-      : "memory");
-  return carry ? ax : kDosOk;
-}
+}  // namespace
+
+DosError DosFree(uint16_t segment) { return DosBlockCall(0x4900, 0, segment); }
+
+DosError DosResizeBlock(uint16_t segment, uint16_t paragraphs) { return DosBlockCall(0x4A00, paragraphs, segment); }
 
 uint16_t DosLargestFreeBlock() {
   uint16_t ax = 0x4800;

@@ -225,9 +225,8 @@ void PrintExitHandlerRan() {
   std::fflush(stderr);
 }
 
-TEST_F(ConsoleTest, CtrlCEndsTheProgramWith255AfterTheExitHandlers) {
-  vpc::PushKey(vpc::keys::kCtrlC);
-  vpc::PushKey(vpc::keys::kEnter);
+// A key wait with the keys queued ends the program with 255 once the exit handlers ran.
+void ExpectReadKeyEndsWith255AfterTheExitHandlers() {
   EXPECT_EXIT(
       {
         SetExitChainHead(&PrintExitHandlerRan);
@@ -237,17 +236,17 @@ TEST_F(ConsoleTest, CtrlCEndsTheProgramWith255AfterTheExitHandlers) {
       ::testing::ExitedWithCode(255), "^exit handler ran\n$");
 }
 
+TEST_F(ConsoleTest, CtrlCEndsTheProgramWith255AfterTheExitHandlers) {
+  vpc::PushKey(vpc::keys::kCtrlC);
+  vpc::PushKey(vpc::keys::kEnter);
+  ExpectReadKeyEndsWith255AfterTheExitHandlers();
+}
+
 TEST_F(ConsoleTest, CtrlBreakEndsTheProgramWith255AfterTheExitHandlers) {
   platform::InstallBreakHandlers();
   vpc::PushCtrlBreak();
   vpc::PushKey(vpc::keys::kEnter);
-  EXPECT_EXIT(
-      {
-        SetExitChainHead(&PrintExitHandlerRan);
-        console::ReadKey();
-        std::exit(100);  // not reached
-      },
-      ::testing::ExitedWithCode(255), "^exit handler ran\n$");
+  ExpectReadKeyEndsWith255AfterTheExitHandlers();
   platform::RemoveBreakHandlers();
 }
 
