@@ -2,6 +2,8 @@
 // the DOSBox suites: a machine, a name database, keys, and what the menu does.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,12 +31,38 @@ inline const std::string kDeviceName = "MORAY Pentium PCI Chipset (KWX)";
 
 enum class Key { kEnter, kDown, kTwo };
 
+// The keys as a key script, as viren-pc takes it ("Down,Enter").
+inline std::string KeyScript(const std::vector<Key>& keys) {
+  std::string script;
+  for (Key key : keys) {
+    if (!script.empty()) script += ",";
+    script += key == Key::kEnter ? "Enter" : key == Key::kDown ? "Down" : "2";
+  }
+  return script;
+}
+
 // Russian menu (the shipped INF\test.inf): the lines start at column 12, line 1 on
 // row 8 and line 2 on row 9; the selected line's number is red on black (04h).
 constexpr int kMenuColumn = 12;
 constexpr int kLine1Row = 8;
 constexpr int kLine2Row = 9;
 constexpr int kSelectedNumber = 0x04;
+
+// At the last key wait `selectedRow` shows selected, the other menu line does not.
+template <typename Screen>
+void ExpectSelectedRow(const Screen& last, int selectedRow) {
+  const int other = selectedRow == kLine1Row ? kLine2Row : kLine1Row;
+  EXPECT_EQ(last.Attribute(kMenuColumn, selectedRow), kSelectedNumber);
+  EXPECT_NE(last.Attribute(kMenuColumn, other), kSelectedNumber);
+}
+
+// With the database built from the full public list (Enter on line 1 each): the
+// controller is named, an ordinary VGA card is not.
+struct FullListCase {
+  const char* machine;
+  int exitCode;
+};
+inline const FullListCase kFullListCases[] = {{"pci-controller.machine", 8}, {"pci-no-controller.machine", 1}};
 
 struct PciCase {
   const char* name;

@@ -23,7 +23,7 @@ dosbox::DosCase StartCase(const std::string& machine, const std::vector<Key>& ke
   c.target = "START.DLL";
   c.tail = dosbox::Tail(Token() + " STANDART");
   c.machine = ReadText(std::string(VIREN_SOURCE_DIR) + "/machines/" + machine);
-  for (Key key : keys) c.keys.push_back(dosbox::Key(key == Key::kEnter ? 0x1C0D : key == Key::kDown ? 0x5000 : 0x0332));
+  c.keys = dosbox::ScriptKeys(KeyScript(keys));
   return c;
 }
 
@@ -46,10 +46,7 @@ TEST_F(PciIdentifyDosbox, MenuFollowsTheControllerDecision) {
     EXPECT_EQ(r.TerminationType(), 0);
     EXPECT_EQ(r.ExitCode(), pciCase.exitCode);
     ASSERT_EQ(r.screens.size(), pciCase.keys.size());
-    const dosbox::Screen& last = r.screens.back();
-    int other = pciCase.selectedRowAtLastWait == kLine1Row ? kLine2Row : kLine1Row;
-    EXPECT_EQ(last.Attribute(kMenuColumn, pciCase.selectedRowAtLastWait), kSelectedNumber);
-    EXPECT_NE(last.Attribute(kMenuColumn, other), kSelectedNumber);
+    ExpectSelectedRow(r.screens.back(), pciCase.selectedRowAtLastWait);
   }
 }
 
@@ -57,14 +54,15 @@ TEST_F(PciIdentifyDosbox, FullPublicListNamesTheController) {
   if (std::string(PCI_FULL_DATABASE).empty()) GTEST_SKIP() << "no public PCI ID list (package pci.ids)";
   std::string database = ReadText(PCI_FULL_DATABASE);
   ASSERT_GT(database.size(), 100000u) << PCI_FULL_DATABASE;
-  for (const auto& [machine, exitCode] : {std::pair{"pci-controller.machine", 8}, {"pci-no-controller.machine", 1}}) {
+  for (const FullListCase& fullList : kFullListCases) {
+    const std::string machine = fullList.machine;
     dosbox::DosCase c = StartCase(machine, {Key::kEnter});
     c.files["DATA\\PCI.DAT"] = database;
     c.cycles = "max";
     c.timeoutSeconds = 120;
     dosbox::DosResult r = dosbox::RunDosCase(c);
     ASSERT_TRUE(r.completed) << machine << ": " << r.error;
-    EXPECT_EQ(r.ExitCode(), exitCode) << machine;
+    EXPECT_EQ(r.ExitCode(), fullList.exitCode) << machine;
   }
 }
 

@@ -10,15 +10,6 @@
 namespace pci_e2e {
 namespace {
 
-std::string KeyScript(const std::vector<Key>& keys) {
-  std::string script;
-  for (Key key : keys) {
-    if (!script.empty()) script += ",";
-    script += key == Key::kEnter ? "Enter" : key == Key::kDown ? "Down" : "2";
-  }
-  return script;
-}
-
 vpc_runner::Scenario StartScenario(const std::string& machine, const std::string& keys) {
   vpc_runner::Scenario s;
   s.program = "START.DLL";
@@ -38,10 +29,7 @@ TEST(PciIdentifyVpc, MenuFollowsTheControllerDecision) {
     ASSERT_FALSE(r.timedOut) << r.errors;
     EXPECT_EQ(r.exitStatus, c.exitCode) << r.errors;
     ASSERT_EQ(r.screens.size(), c.keys.size());
-    const vpc_runner::Screen& last = r.screens.back();
-    int other = c.selectedRowAtLastWait == kLine1Row ? kLine2Row : kLine1Row;
-    EXPECT_EQ(last.Attribute(kMenuColumn, c.selectedRowAtLastWait), kSelectedNumber);
-    EXPECT_NE(last.Attribute(kMenuColumn, other), kSelectedNumber);
+    ExpectSelectedRow(r.screens.back(), c.selectedRowAtLastWait);
   }
 }
 
@@ -53,11 +41,11 @@ TEST(PciIdentifyVpc, FullPublicListNamesTheController) {
   std::ostringstream text;
   text << file.rdbuf();
   ASSERT_GT(text.str().size(), 100000u);
-  for (const auto& [machine, exitCode] : {std::pair{"pci-controller.machine", 8}, {"pci-no-controller.machine", 1}}) {
-    vpc_runner::Scenario s = StartScenario(machine, "Enter");
+  for (const FullListCase& c : kFullListCases) {
+    vpc_runner::Scenario s = StartScenario(c.machine, KeyScript({Key::kEnter}));
     s.files = {{"DATA/PCI.DAT", text.str()}};
     vpc_runner::Result r = vpc_runner::Run(s);
-    EXPECT_EQ(r.exitStatus, exitCode) << machine << r.errors;
+    EXPECT_EQ(r.exitStatus, c.exitCode) << c.machine << r.errors;
   }
 }
 
