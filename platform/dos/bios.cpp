@@ -12,15 +12,18 @@ static_assert(offsetof(Registers, eax) == 0 && offsetof(Registers, ebx) == 4 &&
               offsetof(Registers, carry) == 24 && offsetof(Registers, zero) == 25);
 static_assert(sizeof(Registers) == 28);
 
-extern "C" void viren_bios_int10(Registers* regs);
-extern "C" void viren_bios_int16(Registers* regs);
-extern "C" void viren_bios_int1a(Registers* regs);
+// The register loading lives once in viren_bios_call; each vector is a two-instruction
+// stub it calls near (an `int` takes its vector as an immediate).
+extern "C" void viren_bios_call(Registers* regs, void (*service)());
+extern "C" void viren_bios_int10();
+extern "C" void viren_bios_int16();
+extern "C" void viren_bios_int1a();
 
 void BiosCall(uint8_t vector, Registers& regs) {
   switch (vector) {
-    case 0x10: viren_bios_int10(&regs); break;
-    case 0x16: viren_bios_int16(&regs); break;
-    case 0x1A: viren_bios_int1a(&regs); break;
+    case 0x10: viren_bios_call(&regs, viren_bios_int10); break;
+    case 0x16: viren_bios_call(&regs, viren_bios_int16); break;
+    case 0x1A: viren_bios_call(&regs, viren_bios_int1a); break;
     default: regs.carry = 1; break;  // not a service of this layer
   }
 }

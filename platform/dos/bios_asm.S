@@ -1,17 +1,18 @@
 /* BIOS calls with the whole 32-bit register block in and out.
  *
- * Contract with bios.cpp: void viren_bios_intNN(platform::Registers* regs), cdecl
- * (argument at 4(%esp) after a calll, return with retl). The block's layout is
- * eax, ebx, ecx, edx, esi, edi at offsets 0 to 20, then the carry byte at 24 and
- * the zero-flag byte at 25;
- * bios.cpp static_asserts it. EBX, ESI, EDI, EBP, DS and ES are preserved for the
- * compiler; the direction flag is clear on return.
+ * Contract with bios.cpp: void viren_bios_call(platform::Registers* regs,
+ * void (*service)()), cdecl (arguments at 4(%esp) and 8(%esp) after a calll, return
+ * with retl). `service` is one of the viren_bios_intNN stubs below: a bare `int`
+ * and a near `retw`, so the register loading and storing exists once for every
+ * vector. The block's layout is eax, ebx, ecx, edx, esi, edi at offsets 0 to 20,
+ * then the carry byte at 24 and the zero-flag byte at 25; bios.cpp static_asserts
+ * it. EBX, ESI, EDI, EBP, DS and ES are preserved for the compiler; the direction
+ * flag is clear on return.
  */
     .code16
-    .macro BIOS_THUNK vector
-    .section .text.viren_bios_int\vector, "ax", @progbits
-    .globl viren_bios_int\vector
-viren_bios_int\vector:
+    .section .text.viren_bios_call, "ax", @progbits
+    .globl viren_bios_call
+viren_bios_call:
     pushl %ebp
     pushl %ebx
     pushl %esi
@@ -26,7 +27,7 @@ viren_bios_int\vector:
     movl 12(%ebp), %edx
     movl 16(%ebp), %esi
     movl 20(%ebp), %edi
-    int $0x\vector
+    callw *32(%esp)             /* service: the int itself */
     pushfl
     movzwl %sp, %esp            /* a BIOS may leave ESP's high half dirty */
     movl 4(%esp), %ebp          /* regs again */
@@ -52,10 +53,17 @@ viren_bios_int\vector:
     popl %ebp
     cld
     retl
+
+    .macro BIOS_SERVICE vector
+    .section .text.viren_bios_int\vector, "ax", @progbits
+    .globl viren_bios_int\vector
+viren_bios_int\vector:
+    int $0x\vector
+    retw
     .endm
 
-    BIOS_THUNK 10
-    BIOS_THUNK 16
-    BIOS_THUNK 1a
+    BIOS_SERVICE 10
+    BIOS_SERVICE 16
+    BIOS_SERVICE 1a
 
     .section .note.GNU-stack, "", @progbits
