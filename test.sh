@@ -9,6 +9,8 @@ jobs=$(nproc)
 
 cmake --preset dos >/dev/null
 cmake --build --preset dos -j "$jobs"
+# Every header of the DOS code compiles on its own, with only freestanding includes.
+cmake --build --preset dos -j "$jobs" --target dos_header_check >/dev/null
 cmake --preset host >/dev/null
 cmake --build --preset host -j "$jobs"
 
