@@ -120,6 +120,9 @@ std::string CaseText(const DosCase& dosCase, bool withMachine) {
   text += "\r\n";
   for (const ScriptKey& key : dosCase.keys) text += key.ctrlBreak ? "break\r\n" : "key " + Hex(key.code, 4) + "\r\n";
   if (withMachine) text += std::string("pci ") + kMachineImageName + "\r\n";
+  for (const ReadFault& fault : dosCase.failReads) {
+    text += "failread " + fault.path + " " + Hex(fault.offset, 8) + " " + Hex(fault.error, 4) + "\r\n";
+  }
   text += "screens " + Hex(static_cast<unsigned>(dosCase.screens), 2) + "\r\n";
   text += "mask";
   for (char byte : LaunchToken()) text += " " + Hex(static_cast<uint8_t>(byte), 2);
@@ -339,6 +342,16 @@ DosResult RunDosCase(const DosCase& dosCase) {
   if (dosCase.tail.empty() || dosCase.tail.size() > 128) {
     result.error = "a command tail is 1 to 128 bytes (length byte, at most 126 characters, 0Dh)";
     return result;
+  }
+  if (dosCase.failReads.size() > 4) {
+    result.error = "the harness serves at most four read faults";
+    return result;
+  }
+  for (const ReadFault& fault : dosCase.failReads) {
+    if (fault.path.empty() || fault.path.size() > 63 || fault.path.find_first_of(" \t\r\n#") != std::string::npos) {
+      result.error = "a read fault's path is 1 to 63 characters without blanks: " + fault.path;
+      return result;
+    }
   }
   char pattern[] = "/tmp/viren-dosbox-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {

@@ -23,6 +23,16 @@ struct ScriptKey {
 inline ScriptKey Key(uint16_t code) { return {code, false}; }
 inline ScriptKey CtrlBreak() { return {0, true}; }
 
+// A read fault the harness serves, by the virtual PC's rule for --fail-read: once the
+// file DOS opens under `path` (the name as the program passes it, letters in either
+// case) has delivered `offset` bytes, a read that would deliver more fails as a whole
+// with DOS error `error`, the file position unchanged.
+struct ReadFault {
+  std::string path;   // e.g. "INF\\test.inf"; no blanks, at most 63 characters
+  uint32_t offset = 0;
+  uint16_t error = 30;
+};
+
 // Every case asks the harness to mask the build's launch token in the screens it
 // logs, so that the log never holds it: its cells read "<launch token>" and '*'.
 struct DosCase {
@@ -38,6 +48,7 @@ struct DosCase {
   std::vector<std::string> deleted;
   // Images of the dos build tree's test folder (dostest/) to copy in, e.g. SMOKE.COM.
   std::vector<std::string> testImages;
+  std::vector<ReadFault> failReads;  // at most four
   int screens = 16;                 // key-wait screens the harness keeps, at most 32
   std::string cycles = "fixed 20000";
   int timeoutSeconds = 20;          // a run takes about 0.7 s

@@ -178,12 +178,41 @@ TEST_F(Harness, AMachineWithoutPciBiosSetsCarry) {
   EXPECT_EQ(Line(result.finalScreen, 1).substr(0, 2), "I1");
 }
 
-// The platform's DOS file calls report DOS's own error codes.
+struct FileCase {
+  std::string tail;
+  std::vector<std::string> lines;  // the probe's rows from row 1
+};
+
+dosbox::DosResult RunFileCase(const FileCase& c, std::vector<dosbox::ReadFault> faults) {
+  dosbox::DosCase dosCase;
+  dosCase.target = "PROBE.COM";
+  dosCase.testImages = {"PROBE.COM"};
+  dosCase.tail = dosbox::Tail(c.tail);
+  dosCase.files["data/hello.txt"] = "hello\x1A";  // Ctrl-Z is an ordinary byte to DOS
+  dosCase.files["data/fault.txt"] = "ABCDEFGHIJ";
+  dosCase.failReads = std::move(faults);
+  return dosbox::RunDosCase(dosCase);
+}
+
+std::string ProbeLine(const dosbox::Screen& screen, int row) {
+  std::string text = screen.Text(1, row, 60);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+void ExpectLines(const dosbox::DosResult& result, const FileCase& c, const std::string& where) {
+  ASSERT_TRUE(result.completed) << where << ": " << result.error;
+  for (size_t i = 0; i < c.lines.size(); ++i) {
+    EXPECT_EQ(ProbeLine(result.finalScreen, static_cast<int>(i + 1)), c.lines[i])
+        << where << ": " << c.tail << ", line " << i + 1;
+  }
+  EXPECT_EQ(ProbeLine(result.finalScreen, static_cast<int>(c.lines.size() + 1)), "") << where << ": " << c.tail;
+  EXPECT_EQ(result.ExitCode(), 0) << where << ": " << c.tail;
+  EXPECT_TRUE(result.changedVectors.empty()) << where << ": " << c.tail;
+}
+
+// The platform's DOS file calls report DOS's own error codes, also with the int 21h
+// hook in place for files the calls never open or that do not open.
 TEST_F(Harness, FileCallsReturnDosErrorCodes) {
-  struct FileCase {
-    std::string tail;
-    std::vector<std::string> lines;
-  };
   const std::vector<FileCase> cases = {
       {"open DATA\\HELLO.TXT read 4 read 8 read 8 close close",
        {"O0000", "D0000 0004 68656C6C", "D0000 0002 6F1A", "D0000 0000", "C0000", "C0006"}},
@@ -191,17 +220,69 @@ TEST_F(Harness, FileCallsReturnDosErrorCodes) {
       {"open NODIR\\X.TXT", {"O0003"}},
       {"open DATA", {"O0005"}},
   };
-  for (const FileCase& c : cases) {
+  const std::vector<std::vector<dosbox::ReadFault>> faultSets = {
+      {}, {{"DATA\\FAULT.TXT", 0, 5}, {"NOFILE.TXT", 0, 5}, {"NODIR\\X.TXT", 0, 5}, {"DATA", 0, 5}}};
+  std::vector<std::future<dosbox::DosResult>> runs;
+  for (const auto& faults : faultSets) {
+    for (const FileCase& c : cases) runs.push_back(std::async(std::launch::async, RunFileCase, c, faults));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    ExpectLines(runs[i].get(), cases[i % cases.size()], i < cases.size() ? "no read fault" : "faults elsewhere");
+  }
+}
+
+// Under a read fault on DATA\FAULT.TXT (10 bytes, "ABCDEFGHIJ"): a read that would
+// deliver more than the offset in all fails as a whole with carry and the fault's
+// error, and the file position stays; reads up to the offset and short reads at the
+// end go through; a close forgets the handle, a new open counts afresh.
+TEST_F(Harness, ReadFaultFailsTheReadThatWouldPassTheOffset) {
+  const struct {
+    dosbox::ReadFault fault;
+    FileCase c;
+  } table[] = {
+      {{"DATA\\FAULT.TXT", 4, 5},
+       {"open data\\fault.txt read 3 read 3 read 1 read 1 close",
+        {"O0000", "D0000 0003 414243", "D0005 0000", "D0000 0001 44", "D0005 0000", "C0000"}}},
+      {{"data\\Fault.txt", 0, 0x1E}, {"open DATA\\FAULT.TXT read 0 read 1", {"O0000", "D0000 0000", "D001E 0000"}}},
+      // Exactly the file's size: the short read at the end delivers no more than that.
+      {{"DATA\\FAULT.TXT", 10, 0x1F},
+       {"open DATA\\FAULT.TXT read 1F read 1F", {"O0000", "D0000 000A 4142434445464748494A", "D0000 0000"}}},
+      {{"DATA\\FAULT.TXT", 9, 0x1F},
+       {"open DATA\\FAULT.TXT read 1F read 9 read 1",
+        {"O0000", "D001F 0000", "D0000 0009 414243444546474849", "D001F 0000"}}},
+      {{"DATA\\FAULT.TXT", 2, 0xC8},
+       {"open DATA\\FAULT.TXT read 2 close open DATA\\FAULT.TXT read 2 read 1",
+        {"O0000", "D0000 0002 4142", "C0000", "O0000", "D0000 0002 4142", "D00C8 0000"}}},
+      // The closed handle comes back for another file, which reads on.
+      {{"DATA\\FAULT.TXT", 0, 5},
+       {"open DATA\\FAULT.TXT close open DATA\\HELLO.TXT read 6", {"O0000", "C0000", "O0000", "D0000 0006 68656C6C6F1A"}}},
+      // The name as it is opened counts, not the file it names.
+      {{"FAULT.TXT", 0, 5}, {"open DATA\\FAULT.TXT read 2", {"O0000", "D0000 0002 4142"}}},
+  };
+  std::vector<std::future<dosbox::DosResult>> runs;
+  for (const auto& row : table) {
+    runs.push_back(std::async(std::launch::async, RunFileCase, row.c, std::vector<dosbox::ReadFault>{row.fault}));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    ExpectLines(runs[i].get(), table[i].c, table[i].fault.path + " at " + std::to_string(table[i].fault.offset));
+  }
+}
+
+TEST(RunnerCase, ReadFaultsTheHarnessCannotTakeAreRefused) {
+  const std::vector<std::vector<dosbox::ReadFault>> refused = {
+      {{"HAS BLANK.TXT", 0, 5}},
+      {{std::string(64, 'A'), 0, 5}},
+      {{"", 0, 5}},
+      std::vector<dosbox::ReadFault>(5, {"A.TXT", 0, 5}),
+  };
+  for (const auto& faults : refused) {
     dosbox::DosCase dosCase;
     dosCase.target = "PROBE.COM";
-    dosCase.testImages = {"PROBE.COM"};
-    dosCase.tail = dosbox::Tail(c.tail);
-    dosCase.files["data/hello.txt"] = "hello\x1A";  // Ctrl-Z is an ordinary byte to DOS
+    dosCase.failReads = faults;
     const dosbox::DosResult result = dosbox::RunDosCase(dosCase);
-    ASSERT_TRUE(result.completed) << result.error;
-    for (size_t i = 0; i < c.lines.size(); ++i) {
-      EXPECT_EQ(Line(result.finalScreen, static_cast<int>(i + 1)), c.lines[i]) << c.tail << ", line " << i + 1;
-    }
+    EXPECT_FALSE(result.completed) << faults.size() << " faults, the first on \"" << faults[0].path << "\"";
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_TRUE(result.log.empty()) << "no DOSBox run";
   }
 }
 

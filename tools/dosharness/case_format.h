@@ -10,6 +10,12 @@
 //   pci PCI.BIN              serve int 1Ah AH=B1h from this machine image; without
 //                            it the calls go on to the BIOS underneath
 //   screens 10               how many key-wait screens to keep (default 10h)
+//   failread INF\TEST.INF 1000 5
+//                            reads of that file (as opened, letters in either case)
+//                            fail with DOS error 5 once 1000h bytes were delivered:
+//                            a read that would deliver more fails as a whole, the
+//                            file position unchanged; error 0 or none: 1Eh. Up to
+//                            four statements; without any, int 21h is not hooked
 //   mask 56 49 52 ...        a secret (the launch token, up to 128 bytes) that no
 //                            screen in the log shows: its cells read "<launch token>"
 //                            and '*' (platform/page_mask.h)
@@ -48,6 +54,7 @@ constexpr int kMaxScriptEntries = 256;
 constexpr int kDefaultScreens = 16;
 constexpr int kMaxScreens = 32;
 constexpr int kMaxMaskBytes = 128;
+constexpr uint16_t kDefaultReadFaultError = 0x1E;  // "read fault"
 
 // Key waits with the script used up before the harness ends the child itself.
 constexpr int kExhaustedWaitLimit = 8;

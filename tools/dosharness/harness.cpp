@@ -2,7 +2,7 @@
 // and watched video, timer and interrupt vectors, and logs what it saw.
 //
 // It reads CASE.TXT, hooks int 16h (scripted keys), int 1Ah (PCI BIOS from a machine
-// image) and int 10h (border colours), execs the target with the exact command tail,
+// image), int 10h (border colours) and, for read faults, int 21h, execs the target with the exact command tail,
 // and writes HARNESS.LOG after the child has ended (case_format.h has both formats).
 // Every vector it hooked is put back before it ends.
 #include <cstdint>
@@ -82,6 +82,17 @@ uint8_t HexValue(char c) {
   if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
   if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
   return 0xFF;
+}
+
+bool ParseHexWord(const char* word, uint32_t& value) {
+  value = 0;
+  int digits = 0;
+  for (; *word != 0; ++word, ++digits) {
+    const uint8_t v = HexValue(*word);
+    if (v == 0xFF || digits == 8) return false;
+    value = value << 4 | v;
+  }
+  return digits > 0;
 }
 
 bool Same(const char* a, const char* b) {
@@ -232,6 +243,13 @@ const char* ParseCase(uint16_t length) {
       if (wordCount != 1) return "bad break";
       if (scriptLength == kMaxScriptEntries) return "too many keys";
       script[scriptLength++] = {0, true};
+    } else if (Same(keyword, "failread")) {
+      uint32_t offset = 0;
+      uint32_t error = 0;
+      if (wordCount < 3 || wordCount > 4 || !ParseHexWord(words[2], offset)) return "bad failread";
+      if (wordCount == 4 && (!ParseHexWord(words[3], error) || error > 0xFFFF)) return "bad failread";
+      if (error == 0) error = kDefaultReadFaultError;
+      if (!hp::AddReadFault(words[1], offset, static_cast<uint16_t>(error))) return "bad failread";
     } else if (Same(keyword, "screens")) {
       if (!numeric || wordCount != 2 || numbers[0] > static_cast<uint32_t>(kMaxScreens)) return "bad screens";
       screenCapacity = static_cast<int>(numbers[0]);
@@ -494,6 +512,7 @@ void RunProgram() {
   hp::InstallHook(0x10, Video);
   hp::InstallHook(0x16, Keyboard);
   hp::InstallHook(0x1A, PciBios);
+  hp::InstallReadFaultHook();
   for (int v = 0; v < 256; ++v) vectorsBefore[v] = platform::DosGetVector(static_cast<uint8_t>(v));
   const uint16_t memoryBefore = hp::DosLargestFreeBlock();
 

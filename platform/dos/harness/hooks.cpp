@@ -4,7 +4,15 @@
 extern "C" char viren_hook_10[];
 extern "C" char viren_hook_16[];
 extern "C" char viren_hook_1a[];
+extern "C" char viren_int21_hook[];
 extern "C" volatile uint16_t viren_hook_depth;
+
+// What read_fault.S reads, through CS: the table, its length, the vector it chains to.
+extern "C" {
+platform::harness::ReadFaultEntry viren_read_faults[platform::harness::kMaxReadFaults];
+volatile uint16_t viren_read_fault_count;
+extern volatile uint32_t viren_int21_original;
+}
 
 namespace platform::harness {
 
@@ -20,7 +28,9 @@ struct Hook {
 
 Hook hooks[] = {{0x10, viren_hook_10, nullptr, 0, false},
                 {0x16, viren_hook_16, nullptr, 0, false},
-                {0x1A, viren_hook_1a, nullptr, 0, false}};
+                {0x1A, viren_hook_1a, nullptr, 0, false},
+                // Served in assembly, never through viren_hook_dispatch.
+                {0x21, viren_int21_hook, nullptr, 0, false}};
 constexpr int kHookCount = sizeof(hooks) / sizeof(hooks[0]);
 
 Hook* Find(uint8_t vector) {
@@ -49,14 +59,48 @@ extern "C" uint32_t viren_hook_dispatch(platform::harness::HookFrame* frame) {
 
 namespace platform::harness {
 
+namespace {
+
+void Install(Hook& hook, HookHandler handler) {
+  hook.handler = handler;
+  hook.original = DosGetVector(hook.vector);
+  hook.installed = true;
+  // The int 21h hook chains through its own copy, which must be there before the
+  // vector points at it.
+  if (hook.vector == 0x21) viren_int21_original = hook.original;
+  DosSetVector(hook.vector, (static_cast<uint32_t>(CodeSegment()) << 16) | Offset(hook.entry));
+}
+
+}  // namespace
+
 bool InstallHook(uint8_t vector, HookHandler handler) {
   Hook* hook = Find(vector);
-  if (hook == nullptr || hook->installed) return false;
-  hook->handler = handler;
-  hook->original = DosGetVector(vector);
-  hook->installed = true;
-  DosSetVector(vector, (static_cast<uint32_t>(CodeSegment()) << 16) | Offset(hook->entry));
+  if (hook == nullptr || hook->installed || vector == 0x21) return false;
+  Install(*hook, handler);
   return true;
+}
+
+bool AddReadFault(const char* path, uint32_t offset, uint16_t error) {
+  if (viren_read_fault_count == kMaxReadFaults || Find(0x21)->installed || path[0] == 0) return false;
+  ReadFaultEntry& entry = viren_read_faults[viren_read_fault_count];
+  int n = 0;
+  for (; path[n] != 0; ++n) {
+    if (n == static_cast<int>(sizeof entry.path) - 1) return false;
+    const char c = path[n];
+    entry.path[n] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  entry.path[n] = 0;
+  entry.offset = offset;
+  entry.delivered = 0;
+  entry.error = error;
+  entry.handle = 0xFFFF;
+  ++viren_read_fault_count;
+  return true;
+}
+
+void InstallReadFaultHook() {
+  Hook* hook = Find(0x21);
+  if (viren_read_fault_count > 0 && !hook->installed) Install(*hook, nullptr);
 }
 
 void RemoveHooks() {

@@ -1,5 +1,6 @@
 // Real-mode services only the DOS test harness needs: interrupt hooks that serve BIOS
-// calls from C++, far memory blocks, file creation and writing.
+// calls from C++, read faults on named files, far memory blocks, file creation and
+// writing.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,30 @@ using HookHandler = bool (*)(HookFrame& frame);
 
 // Hooks int 10h, 16h or 1Ah (other vectors are refused with false).
 bool InstallHook(uint8_t vector, HookHandler handler);
-// Puts back exactly the vectors InstallHook found, in reverse order.
+// A read fault as the int 21h hook (read_fault.S) reads it: once a file opened under
+// `path` has delivered `offset` bytes, a read that would deliver more fails as a
+// whole with `error`, the file position unchanged.
+struct ReadFaultEntry {
+  char path[64];       // ASCIIZ, upper case
+  uint32_t offset;
+  uint32_t delivered;  // bytes the open handle has delivered
+  uint16_t error;
+  uint16_t handle;     // FFFFh: not open
+};
+static_assert(sizeof(ReadFaultEntry) == 76);
+static_assert(offsetof(ReadFaultEntry, offset) == 64 && offsetof(ReadFaultEntry, delivered) == 68 &&
+              offsetof(ReadFaultEntry, error) == 72 && offsetof(ReadFaultEntry, handle) == 74);
+constexpr int kMaxReadFaults = 4;
+
+// Adds a read fault for opens of `path` (ASCII letters match in either case); false
+// when the table is full, the path is empty or longer than 63 characters, or the
+// hook is already in place.
+bool AddReadFault(const char* path, uint32_t offset, uint16_t error);
+// Hooks int 21h when read faults were added; without any the vector stays as it is.
+void InstallReadFaultHook();
+
+// Puts back exactly the vectors InstallHook and InstallReadFaultHook found, in
+// reverse order.
 void RemoveHooks();
 // The vector InstallHook found for `vector`, 0 if it is not hooked.
 uint32_t OriginalVector(uint8_t vector);
