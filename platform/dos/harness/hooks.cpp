@@ -94,7 +94,7 @@ bool AddReadFault(const char* path, uint32_t offset, uint16_t error) {
   entry.delivered = 0;
   entry.error = error;
   entry.handle = 0xFFFF;
-  ++viren_read_fault_count;
+  viren_read_fault_count = static_cast<uint16_t>(viren_read_fault_count + 1);
   return true;
 }
 
