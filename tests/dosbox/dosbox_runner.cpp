@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <stdexcept>
 
@@ -123,6 +124,7 @@ std::string CaseText(const DosCase& dosCase, bool withMachine) {
   for (const ReadFault& fault : dosCase.failReads) {
     text += "failread " + fault.path + " " + Hex(fault.offset, 8) + " " + Hex(fault.error, 4) + "\r\n";
   }
+  if (dosCase.videoMode) text += "videomode " + Hex(*dosCase.videoMode, 2) + "\r\n";
   text += "screens " + Hex(static_cast<unsigned>(dosCase.screens), 2) + "\r\n";
   text += "mask";
   for (char byte : LaunchToken()) text += " " + Hex(static_cast<uint8_t>(byte), 2);
@@ -257,6 +259,7 @@ bool ParseHarnessLog(const std::string& log, DosResult& result) {
   bool ended = false;
   uint8_t waitTimer = 0;
   uint8_t waitBorder = 0;
+  uint8_t waitMode = 0;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::stringstream words(line);
@@ -276,17 +279,19 @@ bool ParseHarnessLog(const std::string& log, DosResult& result) {
     if (keyword == "harness" || keyword.empty()) {
       continue;
     } else if (keyword == "wait") {
-      if (args.size() != 3) return bad("bad wait");
+      if (args.size() != 4) return bad("bad wait");
       ++result.keyWaits;
       waitTimer = static_cast<uint8_t>(numbers[1]);
       waitBorder = static_cast<uint8_t>(numbers[2]);
+      waitMode = static_cast<uint8_t>(numbers[3]);
     } else if (keyword == "screen") {
       if (args.size() != 2) return bad("bad screen");
       Screen screen;
       if (!ParseScreenBytes(args[1], screen)) return bad("bad screen bytes");
-      // The wait line just before holds this screen's timer and border.
+      // The wait line just before holds this screen's timer, border and mode.
       screen.timerStatus = waitTimer;
       screen.border = waitBorder;
+      screen.videoMode = waitMode;
       result.screens.push_back(screen);
     } else if (keyword == "key" || keyword == "break") {
       continue;
@@ -307,6 +312,12 @@ bool ParseHarnessLog(const std::string& log, DosResult& result) {
     } else if (keyword == "final-timer") {
       if (args.size() != 1) return bad("bad final-timer");
       result.finalScreen.timerStatus = static_cast<uint8_t>(numbers[0]);
+    } else if (keyword == "start-mode") {
+      if (args.size() != 1) return bad("bad start-mode");
+      result.startMode = static_cast<uint8_t>(numbers[0]);
+    } else if (keyword == "final-mode") {
+      if (args.size() != 1) return bad("bad final-mode");
+      result.finalScreen.videoMode = static_cast<uint8_t>(numbers[0]);
     } else if (keyword == "final-screen") {
       if (args.size() != 1 || !ParseScreenBytes(args[0], result.finalScreen)) return bad("bad final-screen");
     } else if (keyword == "vector") {
@@ -414,6 +425,14 @@ DosResult RunDosCase(const DosCase& dosCase) {
   }
   if (std::getenv("VIREN_DOSBOX_KEEP") == nullptr) fs::remove_all(root, failure);
   return result;
+}
+
+std::vector<DosResult> RunDosCases(const std::vector<DosCase>& cases) {
+  std::vector<std::future<DosResult>> runs;
+  for (const DosCase& dosCase : cases) runs.push_back(std::async(std::launch::async, RunDosCase, dosCase));
+  std::vector<DosResult> results;
+  for (auto& run : runs) results.push_back(run.get());
+  return results;
 }
 
 }  // namespace dosbox

@@ -49,6 +49,9 @@ struct DosCase {
   // Images of the dos build tree's test folder (dostest/) to copy in, e.g. SMOKE.COM.
   std::vector<std::string> testImages;
   std::vector<ReadFault> failReads;  // at most four
+  // Set through int 10h AH=00h just before the target runs (e.g. 0x13); none: the
+  // mode DOSBox starts in (3).
+  std::optional<uint8_t> videoMode;
   int screens = 16;                 // key-wait screens the harness keeps, at most 32
   std::string cycles = "fixed 20000";
   int timeoutSeconds = 20;          // a run takes about 0.7 s
@@ -66,6 +69,7 @@ struct Screen {
   std::array<uint8_t, 4000> bytes{};
   uint8_t timerStatus = 0;  // 8254 channel 0 read-back status at the time
   uint8_t border = 0;
+  uint8_t videoMode = 0;    // int 10h AH=0Fh, AL, at the time
   // Cells by 1-based column and row.
   uint8_t Char(int column, int row) const { return bytes[((row - 1) * 80 + column - 1) * 2]; }
   uint8_t Attribute(int column, int row) const { return bytes[((row - 1) * 80 + column - 1) * 2 + 1]; }
@@ -92,7 +96,8 @@ struct DosResult {
   std::vector<Screen> screens;  // at each key wait, in order
   int keyWaits = 0;             // key waits seen (may exceed screens.size())
   std::vector<uint8_t> borders; // each border set through int 10h AX=1001h
-  Screen finalScreen;           // after the child; timerStatus is the final status
+  uint8_t startMode = 0;        // the video mode the target was started in
+  Screen finalScreen;           // after the child, with the final timer status and video mode
   std::vector<VectorChange> changedVectors;  // left changed by the child (22h excluded)
   uint16_t memoryBefore = 0;    // largest free block before EXEC, paragraphs
   uint16_t memoryAfter = 0;     // and after the child ended
@@ -113,6 +118,8 @@ std::string DosBuildDir();
 std::string LaunchToken();
 
 DosResult RunDosCase(const DosCase& dosCase);
+// Runs the cases side by side, each DOSBox in its own folder; results in case order.
+std::vector<DosResult> RunDosCases(const std::vector<DosCase>& cases);
 
 // Parses a harness log into `result` (exposed for the runner's own tests).
 bool ParseHarnessLog(const std::string& log, DosResult& result);

@@ -14,9 +14,9 @@ TEST(HarnessLog, ParsesEveryRecord) {
   const std::string page(8000, '0');
   std::string pageA = page;
   pageA.replace(0, 4, "4107");  // 'A' in light grey at column 1, row 1
-  const std::string log = "harness 1\r\nwait 1 B4 01\r\nscreen 1 " + pageA +
-                          "\r\nkey 1 1C0D\r\nwait 2 B6 02\r\nexhausted 2\r\nborder 01\r\nborder 0E\r\n"
-                          "return 03FF\r\nfinal-timer B4\r\nfinal-screen " + page +
+  const std::string log = "harness 1\r\nstart-mode 12\r\nwait 1 B4 01 13\r\nscreen 1 " + pageA +
+                          "\r\nkey 1 1C0D\r\nwait 2 B6 02 03\r\nexhausted 2\r\nborder 01\r\nborder 0E\r\n"
+                          "return 03FF\r\nfinal-timer B4\r\nfinal-mode 01\r\nfinal-screen " + page +
                           "\r\nvector 1B 00C01234 F000FF53\r\nmemory 9000 8FF0\r\ndropped-screens 1\r\nend\r\n";
   dosbox::DosResult result;
   ASSERT_TRUE(dosbox::ParseHarnessLog(log, result)) << result.error;
@@ -26,11 +26,14 @@ TEST(HarnessLog, ParsesEveryRecord) {
   EXPECT_EQ(result.screens[0].Attribute(1, 1), 0x07);
   EXPECT_EQ(result.screens[0].TimerMode(), 2);
   EXPECT_EQ(result.screens[0].border, 1);
+  EXPECT_EQ(result.startMode, 0x12);
+  EXPECT_EQ(result.screens[0].videoMode, 0x13);
   EXPECT_TRUE(result.keysExhausted);
   EXPECT_EQ(result.borders, (std::vector<uint8_t>{0x01, 0x0E}));
   EXPECT_EQ(result.ExitCode(), 0xFF);
   EXPECT_EQ(result.TerminationType(), 3);
   EXPECT_EQ(result.finalScreen.TimerMode(), 2);
+  EXPECT_EQ(result.finalScreen.videoMode, 0x01);
   ASSERT_EQ(result.changedVectors.size(), 1u);
   EXPECT_EQ(result.changedVectors[0].number, 0x1B);
   EXPECT_EQ(result.changedVectors[0].before, 0x00C01234u);
@@ -40,7 +43,8 @@ TEST(HarnessLog, ParsesEveryRecord) {
 }
 
 TEST(HarnessLog, ALogWithoutItsEndOrWithAnErrorFails) {
-  for (const std::string log : {"harness 1\r\nwait 1 B6 00\r\n", "harness 1\r\nerror no target\r\nend\r\n",
+  for (const std::string log : {"harness 1\r\nwait 1 B6 00 03\r\n", "harness 1\r\nwait 1 B6 00\r\nend\r\n",
+                                "harness 1\r\nfinal-mode\r\nend\r\n", "harness 1\r\nerror no target\r\nend\r\n",
                                 "harness 1\r\nscreen 1 00\r\nend\r\n"}) {
     dosbox::DosResult result;
     EXPECT_FALSE(dosbox::ParseHarnessLog(log, result)) << log;
@@ -139,6 +143,41 @@ TEST_F(Harness, UnchangedTimerAndVectorsAreReportedAsSuch) {
   EXPECT_TRUE(result.changedVectors.empty());
   EXPECT_TRUE(result.borders.empty());
   EXPECT_EQ(result.keyWaits, 0);
+}
+
+// The case's video mode is set before the target runs and read back then, at each key
+// wait and after the child; without one, DOSBox's own start-up mode 3 is what is
+// logged. PROBE.COM is a program of ours: its console start-up switches graphics
+// modes to mode 3 and leaves text modes alone.
+TEST_F(Harness, SetsTheCasesVideoModeAndLogsTheModeAtWaitsAndAtTheEnd) {
+  const struct {
+    std::optional<uint8_t> set;
+    uint8_t started;
+    uint8_t logged;
+  } table[] = {{std::nullopt, 0x03, 0x03}, {0x13, 0x13, 0x03}, {0x12, 0x12, 0x03}, {0x01, 0x01, 0x01},
+               {0x07, 0x07, 0x07}};
+  std::vector<dosbox::DosCase> cases;
+  for (const auto& c : table) {
+    dosbox::DosCase dosCase;
+    dosCase.target = "PROBE.COM";
+    dosCase.testImages = {"PROBE.COM"};
+    dosCase.tail = dosbox::Tail("key key");
+    dosCase.keys = {dosbox::Key(0x1C0D), dosbox::Key(0x011B)};
+    dosCase.videoMode = c.set;
+    cases.push_back(dosCase);
+  }
+  const std::vector<dosbox::DosResult> results = dosbox::RunDosCases(cases);
+  for (size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE("mode " + std::to_string(table[i].started));
+    const dosbox::DosResult& result = results[i];
+    ASSERT_TRUE(result.completed) << result.error;
+    EXPECT_EQ(result.startMode, table[i].started);
+    ASSERT_EQ(result.screens.size(), 2u);
+    EXPECT_EQ(result.screens[0].videoMode, table[i].logged);
+    EXPECT_EQ(result.screens[1].videoMode, table[i].logged);
+    EXPECT_EQ(result.finalScreen.videoMode, table[i].logged);
+    EXPECT_EQ(result.ExitCode(), 0);
+  }
 }
 
 constexpr char kMachine[] =

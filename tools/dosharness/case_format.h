@@ -9,6 +9,8 @@
 //   break                    Ctrl-Break: int 1Bh is raised, then key 0000h is served
 //   pci PCI.BIN              serve int 1Ah AH=B1h from this machine image; without
 //                            it the calls go on to the BIOS underneath
+//   videomode 13             int 10h AH=00h with AL=13h before the target runs;
+//                            without it the mode stays as DOS left it
 //   screens 10               how many key-wait screens to keep (default 10h)
 //   failread INF\TEST.INF 1000 5
 //                            reads of that file (as opened, letters in either case)
@@ -21,7 +23,9 @@
 //                            and '*' (platform/page_mask.h)
 //
 // Log (HARNESS.LOG), one record a line, numbers hexadecimal:
-//   wait N TIMER BORDER      key wait N (from 1): 8254 ch. 0 status, border colour
+//   start-mode MM            the video mode the target was started in (AH=0Fh, AL)
+//   wait N TIMER BORDER MODE key wait N (from 1): 8254 ch. 0 status, border colour,
+//                            video mode (int 10h AH=0Fh, AL)
 //   screen N HEX...          the 4000-byte text page at wait N, 8000 hex digits
 //   key N KKKK | break N     what wait N was served
 //   exhausted N              the script was used up at wait N (served as Ctrl-Break)
@@ -32,6 +36,7 @@
 //   exec-error EEEE          EXEC failed with this DOS error
 //   return RRRR              int 21h AH=4Dh after the child: type << 8 | exit code
 //   final-timer SS           8254 channel 0 status after the child ended
+//   final-mode MM            the video mode after the child ended (AH=0Fh, AL)
 //   final-screen HEX...      the text page after the child ended
 //   vector NN BEFORE AFTER   a vector that differs after the child (SSSSOOOO each)
 //   memory BEFORE AFTER      largest free block in paragraphs before EXEC and after

@@ -1,9 +1,10 @@
 // The DOS test harness: runs one program under scripted keys, an emulated PCI BIOS
 // and watched video, timer and interrupt vectors, and logs what it saw.
 //
-// It reads CASE.TXT, hooks int 16h (scripted keys), int 1Ah (PCI BIOS from a machine
-// image), int 10h (border colours) and, for read faults, int 21h, execs the target with the exact command tail,
-// and writes HARNESS.LOG after the child has ended (case_format.h has both formats).
+// It reads CASE.TXT, sets the case's video mode, hooks int 16h (scripted keys), int 1Ah
+// (PCI BIOS from a machine image), int 10h (border colours) and, for read faults, int 21h,
+// execs the target with the exact command tail, and writes HARNESS.LOG after the child
+// has ended (case_format.h has both formats).
 // Every vector it hooked is put back before it ends.
 #include <cstdint>
 
@@ -34,6 +35,8 @@ ScriptEntry script[kMaxScriptEntries];
 int scriptLength;
 int screenCapacity;
 char pciFileName[13];
+bool videoModeGiven;
+uint8_t videoMode;  // set through int 10h AH=00h before the target runs
 uint8_t maskSecret[kMaxMaskBytes];  // shown masked in every logged screen
 int maskLength;
 
@@ -44,6 +47,7 @@ enum class Served : uint8_t { kKey, kBreak, kExhausted };
 struct WaitRecord {
   uint8_t timer;
   uint8_t border;
+  uint8_t mode;
   uint16_t key;
   Served served;
 };
@@ -111,6 +115,20 @@ uint8_t TimerStatus() {
   platform::OutByte(0x43, 0xE2);  // read-back: latch the status of channel 0 only
   platform::IoDelay();
   return platform::InByte(0x40);
+}
+
+// The current video mode as int 10h AH=0Fh reports it in AL (bit 7 included).
+uint8_t CurrentVideoMode() {
+  platform::Registers regs{};
+  regs.eax = 0x0F00;
+  platform::BiosCall(0x10, regs);
+  return static_cast<uint8_t>(regs.eax);
+}
+
+void SetVideoMode(uint8_t mode) {
+  platform::Registers regs{};
+  regs.eax = mode;  // AH=00h
+  platform::BiosCall(0x10, regs);
 }
 
 uint8_t BorderColour() {
@@ -250,6 +268,10 @@ const char* ParseCase(uint16_t length) {
       if (wordCount == 4 && (!ParseHexWord(words[3], error) || error > 0xFFFF)) return "bad failread";
       if (error == 0) error = kDefaultReadFaultError;
       if (!hp::AddReadFault(words[1], offset, static_cast<uint16_t>(error))) return "bad failread";
+    } else if (Same(keyword, "videomode")) {
+      if (!numeric || wordCount != 2 || numbers[0] > 0xFF) return "bad videomode";
+      videoModeGiven = true;
+      videoMode = static_cast<uint8_t>(numbers[0]);
     } else if (Same(keyword, "screens")) {
       if (!numeric || wordCount != 2 || numbers[0] > static_cast<uint32_t>(kMaxScreens)) return "bad screens";
       screenCapacity = static_cast<int>(numbers[0]);
@@ -338,6 +360,7 @@ void ServeKeyWait(HookFrame& frame) {
     WaitRecord& record = waits[waitCount];
     record.timer = TimerStatus();
     record.border = BorderColour();
+    record.mode = CurrentVideoMode();
     if (waitCount < screenCapacity) {
       CopyPage(page);
       platform::harness::FarWrite(screenSegment, static_cast<uint16_t>(waitCount * platform::kTextPageBytes),
@@ -353,7 +376,7 @@ void ServeKeyWait(HookFrame& frame) {
   if (nextEntry < scriptLength) {
     const ScriptEntry entry = script[nextEntry++];
     breakFired = false;
-    if (record != nullptr) *record = {record->timer, record->border, entry.key, entry.isBreak ? Served::kBreak : Served::kKey};
+    if (record != nullptr) *record = {record->timer, record->border, record->mode, entry.key, entry.isBreak ? Served::kBreak : Served::kKey};
     SetAx(frame, entry.key);
     return;
   }
@@ -443,6 +466,8 @@ void WriteWaits() {
     log.Hex(record.timer, 2);
     log.Char(' ');
     log.Hex(record.border, 2);
+    log.Char(' ');
+    log.Hex(record.mode, 2);
     log.End();
     if (i < screenCapacity) {
       platform::harness::FarRead(screenSegment, static_cast<uint16_t>(i * platform::kTextPageBytes), page,
@@ -509,6 +534,9 @@ void RunProgram() {
     Finish("no memory for the screens");
   }
 
+  // Before the hooks: the mode set is the case's setting, not the child's doing.
+  if (videoModeGiven) SetVideoMode(videoMode);
+  const uint8_t startMode = CurrentVideoMode();
   hp::InstallHook(0x10, Video);
   hp::InstallHook(0x16, Keyboard);
   hp::InstallHook(0x1A, PciBios);
@@ -522,6 +550,7 @@ void RunProgram() {
   // What the child left behind, before the harness touches anything.
   CopyPage(finalPage);
   const uint8_t finalTimer = TimerStatus();
+  const uint8_t finalMode = CurrentVideoMode();
   const uint16_t returnCode = execError == platform::kDosOk ? platform::DosChildReturnCode() : 0;
   for (int v = 0; v < 256; ++v) vectorsAfter[v] = platform::DosGetVector(static_cast<uint8_t>(v));
   const uint16_t memoryAfter = hp::DosLargestFreeBlock();
@@ -529,6 +558,9 @@ void RunProgram() {
 
   if (!log.Create()) platform::DosTerminate(2);
   log.Text("harness 1");
+  log.End();
+  log.Text("start-mode ");
+  log.Hex(startMode, 2);
   log.End();
   WriteWaits();
   for (int i = 0; i < borderCount; ++i) {
@@ -559,6 +591,9 @@ void RunProgram() {
     log.End();
     log.Text("final-timer ");
     log.Hex(finalTimer, 2);
+    log.End();
+    log.Text("final-mode ");
+    log.Hex(finalMode, 2);
     log.End();
     WriteScreen("final-screen", 0, finalPage);
   }
