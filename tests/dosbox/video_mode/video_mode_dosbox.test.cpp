@@ -72,6 +72,8 @@ TEST_F(VideoModeInDosBox, GraphicsModesBecomeColourTextAndColourTextStays) {
     EXPECT_EQ(menu.videoMode, table[i].menuMode);
     start_cases::ExpectGuardScreen(menu, true);
     start_cases::ExpectMenuScreen(menu, russian);
+    EXPECT_EQ(menu.border, 1) << "blue while the menu waits";
+    EXPECT_EQ(result.borders, (std::vector<uint8_t>{1, 0}));
     EXPECT_EQ(result.finalScreen.videoMode, table[i].menuMode) << "nothing sets the mode after the start-up";
     EXPECT_EQ(result.ExitCode(), 0);
     // The video BIOS points int 43h at the new mode's character table when the mode
@@ -80,8 +82,8 @@ TEST_F(VideoModeInDosBox, GraphicsModesBecomeColourTextAndColourTextStays) {
   }
 }
 
-// The console leaves the 40-column colour text mode alone, and the monochrome text
-// mode too, even though the menu is laid out for 80 columns.
+// The console leaves the 40-column colour text modes alone, and the monochrome text
+// mode too, even though the menu is laid out for 80 colour columns.
 TEST_F(VideoModeInDosBox, OtherTextModesAreLeftAsTheyAre) {
   const struct {
     const char* name;
@@ -90,6 +92,8 @@ TEST_F(VideoModeInDosBox, OtherTextModesAreLeftAsTheyAre) {
       {"40 x 25 colour text (1)", 0x01},
       {"40 x 25 colour text (0)", 0x00},
       {"monochrome text (7)", 0x07},
+      // The BIOS reports the keep-video-memory flag in bit 7; the mode is still 3.
+      {"80 x 25 colour text with the keep-video-memory flag (83h)", 0x83},
   };
   std::vector<DosCase> cases;
   for (const auto& c : table) cases.push_back(StartIn(c.mode, start_cases::LauncherTail()));
