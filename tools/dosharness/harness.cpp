@@ -44,13 +44,15 @@ int maskLength;
 
 enum class Served : uint8_t { kKey, kBreak, kExhausted };
 
+// Six bytes, one for each wait the harness can see.
 struct WaitRecord {
   uint8_t timer;
   uint8_t border;
   uint8_t mode;
-  uint16_t key;
   Served served;
+  uint16_t key;
 };
+static_assert(sizeof(WaitRecord) == 6);
 
 constexpr int kMaxWaits = kMaxScriptEntries + kExhaustedWaitLimit + 1;
 constexpr int kMaxBorders = 256;
@@ -376,7 +378,10 @@ void ServeKeyWait(HookFrame& frame) {
   if (nextEntry < scriptLength) {
     const ScriptEntry entry = script[nextEntry++];
     breakFired = false;
-    if (record != nullptr) *record = {record->timer, record->border, record->mode, entry.key, entry.isBreak ? Served::kBreak : Served::kKey};
+    if (record != nullptr) {
+      record->served = entry.isBreak ? Served::kBreak : Served::kKey;
+      record->key = entry.key;
+    }
     SetAx(frame, entry.key);
     return;
   }
