@@ -4,12 +4,12 @@
 // timer goes back to mode 3, and the launcher goes on to VIRMAIN.DLL and BLINKMOD.DLL.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/robust/robust_support.h"
+#include "tests/start_cases/large_files.h"
 #include "tests/vpc/vpc_runner.h"
 
 namespace {
@@ -19,27 +19,10 @@ using vpc_runner::Scenario;
 using robust::HexByte;
 using robust::IsLaunchTail;
 using robust::Token;
+using start_cases::LargeNameDatabase;
+using start_cases::LargeSettings;
 
 const std::string kControllerMachine = VIREN_MACHINES "/pci-controller.machine";
-
-// A settings file of more than two blocks whose only setting, at its end, is english.
-std::string LargeSettings() {
-  std::string text;
-  while (text.size() < 9000) text += "this line sets nothing; the language comes last\r\n";
-  return text + "language=[english]\r\n";
-}
-
-// About 64 KiB of other vendors' records, then the controller's two records, so
-// that both lookups read every block.
-std::string LargeNameDatabase() {
-  std::string text;
-  for (int key = 0x1000; text.size() < 65536; ++key) {
-    char record[64];
-    std::snprintf(record, sizeof record, "!w\r\n%04X\r\nVendor %04X\r\n", key, key);
-    text += record;
-  }
-  return text + "!w\r\n4B57\r\nKestrelwyck Inc\r\n!e\r\n4D52\r\nMORAY Pentium PCI Chipset (KWX)\r\n";
-}
 
 // The channel 0 mode byte last written to port 43h (36h: mode 3), skipping latches.
 int LastTimerMode(const Result& result) {

@@ -15,6 +15,7 @@
 
 #include "tests/dosbox/dosbox_runner.h"
 #include "tests/launcher_e2e/probe_report.h"
+#include "tests/start_cases/large_files.h"
 
 namespace {
 
@@ -29,24 +30,8 @@ std::string ReadBytes(const fs::path& path) {
   return bytes.str();
 }
 
-// A settings file of about 9 KiB whose only setting, at its end, is english.
-std::string LargeSettings() {
-  std::string text;
-  while (text.size() < 9000) text += "this line sets nothing; the language comes last\r\n";
-  return text + "language=[english]\r\n";
-}
-
-// About 64 KiB of other vendors' records, then the controller's two records, so
-// that both lookups read every block.
-std::string LargeNameDatabase() {
-  std::string text;
-  for (int key = 0x1000; text.size() < 65536; ++key) {
-    char record[64];
-    std::snprintf(record, sizeof record, "!w\r\n%04X\r\nVendor %04X\r\n", key, key);
-    text += record;
-  }
-  return text + "!w\r\n4B57\r\nKestrelwyck Inc\r\n!e\r\n4D52\r\nMORAY Pentium PCI Chipset (KWX)\r\n";
-}
+using start_cases::LargeNameDatabase;
+using start_cases::LargeSettings;
 
 // START.DLL of the dist folder with the large files on the machine with the
 // controller; `target` runs it, directly or through the launcher.
