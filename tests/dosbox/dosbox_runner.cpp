@@ -312,6 +312,9 @@ bool ParseHarnessLog(const std::string& log, DosResult& result) {
     } else if (keyword == "final-timer") {
       if (args.size() != 1) return bad("bad final-timer");
       result.finalScreen.timerStatus = static_cast<uint8_t>(numbers[0]);
+    } else if (keyword == "final-break") {
+      if (args.size() != 1) return bad("bad final-break");
+      result.biosBreakFlag = numbers[0] != 0;
     } else if (keyword == "start-mode") {
       if (args.size() != 1) return bad("bad start-mode");
       result.startMode = static_cast<uint8_t>(numbers[0]);

@@ -101,6 +101,7 @@ struct DosResult {
   std::vector<VectorChange> changedVectors;  // left changed by the child (22h excluded)
   uint16_t memoryBefore = 0;    // largest free block before EXEC, paragraphs
   uint16_t memoryAfter = 0;     // and after the child ended
+  bool biosBreakFlag = false;   // the BIOS's Ctrl-Break flag still set after the child
   bool keysExhausted = false;   // a key wait or a run of peeks found the script used up
   bool forced = false;          // the harness ended a child that kept waiting
   std::string log;              // the raw harness log

@@ -16,7 +16,7 @@ TEST(HarnessLog, ParsesEveryRecord) {
   pageA.replace(0, 4, "4107");  // 'A' in light grey at column 1, row 1
   const std::string log = "harness 1\r\nstart-mode 12\r\nwait 1 B4 01 13\r\nscreen 1 " + pageA +
                           "\r\nkey 1 1C0D\r\nwait 2 B6 02 03\r\nexhausted 2\r\nborder 01\r\nborder 0E\r\n"
-                          "return 03FF\r\nfinal-timer B4\r\nfinal-mode 01\r\nfinal-screen " + page +
+                          "return 03FF\r\nfinal-timer B4\r\nfinal-break 80\r\nfinal-mode 01\r\nfinal-screen " + page +
                           "\r\nvector 1B 00C01234 F000FF53\r\nmemory 9000 8FF0\r\ndropped-screens 1\r\nend\r\n";
   dosbox::DosResult result;
   ASSERT_TRUE(dosbox::ParseHarnessLog(log, result)) << result.error;
@@ -33,6 +33,7 @@ TEST(HarnessLog, ParsesEveryRecord) {
   EXPECT_EQ(result.ExitCode(), 0xFF);
   EXPECT_EQ(result.TerminationType(), 3);
   EXPECT_EQ(result.finalScreen.TimerMode(), 2);
+  EXPECT_TRUE(result.biosBreakFlag);
   EXPECT_EQ(result.finalScreen.videoMode, 0x01);
   ASSERT_EQ(result.changedVectors.size(), 1u);
   EXPECT_EQ(result.changedVectors[0].number, 0x1B);
@@ -101,6 +102,14 @@ TEST_F(Harness, CtrlBreakRaisesInt1BhThenServesKeyZero) {
   EXPECT_EQ(Line(result.finalScreen, 3), "B1");  // the program's own int 1Bh handler ran
   EXPECT_EQ(Line(result.finalScreen, 4), "P-");
   EXPECT_FALSE(result.keysExhausted);
+  EXPECT_FALSE(result.biosBreakFlag) << "the run-time's handler takes the break from the BIOS";
+}
+
+// As a BIOS does: the flag is set before int 1Bh; with no handler in place it stays.
+TEST_F(Harness, CtrlBreakSetsTheBiosFlagThatOnlyAHandlerClears) {
+  const dosbox::DosResult result = Probe("unhook key", {dosbox::CtrlBreak()});
+  EXPECT_EQ(Line(result.finalScreen, 1), "K0000");
+  EXPECT_TRUE(result.biosBreakFlag);
 }
 
 TEST_F(Harness, AUsedUpScriptActsAsCtrlBreakAndEndsAProgramThatKeepsWaiting) {

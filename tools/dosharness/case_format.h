@@ -36,6 +36,8 @@
 //   exec-error EEEE          EXEC failed with this DOS error
 //   return RRRR              int 21h AH=4Dh after the child: type << 8 | exit code
 //   final-timer SS           8254 channel 0 status after the child ended
+//   final-break FF           the BIOS's Ctrl-Break flag (0040:0071h, bit 7) after the
+//                            child: 80 set, 00 clear
 //   final-mode MM            the video mode after the child ended (AH=0Fh, AL)
 //   final-screen HEX...      the text page after the child ended
 //   vector NN BEFORE AFTER   a vector that differs after the child (SSSSOOOO each)

@@ -119,6 +119,13 @@ uint8_t TimerStatus() {
   return platform::InByte(0x40);
 }
 
+// Bit 7 of the BIOS's Ctrl-Break flag byte at 0040:0071h.
+uint8_t BiosBreakFlag() {
+  uint8_t flag = 0;
+  platform::harness::FarRead(0x40, 0x71, &flag, 1);
+  return static_cast<uint8_t>(flag & 0x80);
+}
+
 // The current video mode as int 10h AH=0Fh reports it in AL (bit 7 included).
 uint8_t CurrentVideoMode() {
   platform::Registers regs{};
@@ -407,7 +414,20 @@ void ServePeek(HookFrame& frame) {
   }
 }
 
+// The target and its children are loaded above the harness, in conventional memory.
+// DOS, its drivers and the shell sit below it (or in the HMA): a call from there is
+// DOS's own, e.g. FreeDOS's break check asking the console for a waiting key at every
+// int 21h call with BREAK ON, which would take the script's keys from the target.
+bool FromTarget(const HookFrame& frame) { return frame.cs > platform::CodeSegment() && frame.cs < 0xA000; }
+
 bool Keyboard(HookFrame& frame) {
+  if (!FromTarget(frame)) {
+    // DOS only reads a key after a status query found one, so "no key" is the whole answer.
+    const uint8_t function = static_cast<uint8_t>(frame.eax >> 8);
+    if (function != 0x01 && function != 0x11) return false;
+    frame.flags |= platform::harness::kZeroFlag;
+    return true;
+  }
   switch (static_cast<uint8_t>(frame.eax >> 8)) {
     case 0x00:
     case 0x10: ServeKeyWait(frame); return true;
@@ -555,6 +575,7 @@ void RunProgram() {
   // What the child left behind, before the harness touches anything.
   CopyPage(finalPage);
   const uint8_t finalTimer = TimerStatus();
+  const uint8_t finalBreak = BiosBreakFlag();
   const uint8_t finalMode = CurrentVideoMode();
   const uint16_t returnCode = execError == platform::kDosOk ? platform::DosChildReturnCode() : 0;
   for (int v = 0; v < 256; ++v) vectorsAfter[v] = platform::DosGetVector(static_cast<uint8_t>(v));
@@ -596,6 +617,9 @@ void RunProgram() {
     log.End();
     log.Text("final-timer ");
     log.Hex(finalTimer, 2);
+    log.End();
+    log.Text("final-break ");
+    log.Hex(finalBreak, 2);
     log.End();
     log.Text("final-mode ");
     log.Hex(finalMode, 2);

@@ -98,7 +98,9 @@ viren_hook_stack:
     .globl viren_hook_stack_top
 viren_hook_stack_top:
 
-/* void viren_invoke_int1b(void): raises int 1Bh as the keyboard BIOS does on Ctrl-Break. */
+/* void viren_invoke_int1b(void): Ctrl-Break as the keyboard BIOS's int 09h does it:
+ * bit 7 of the BIOS's break flag (0040:0071h) set, then int 1Bh. Nothing but a
+ * handler or DOS clears the flag; a DOS may read it at its next call (FreeDOS does). */
     .section .text.viren_invoke_int1b, "ax", @progbits
     .globl viren_invoke_int1b
 viren_invoke_int1b:
@@ -107,6 +109,9 @@ viren_invoke_int1b:
     pushw %es
     pushw %fs
     pushw %gs
+    movw $0x40, %ax
+    movw %ax, %ds
+    orb $0x80, 0x71
     int $0x1b
     movzwl %sp, %esp
     popw %gs

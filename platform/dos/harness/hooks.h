@@ -60,7 +60,8 @@ uint32_t OriginalVector(uint8_t vector);
 // After a child was ended from inside a hook, the hook stack is free again.
 void ResetHookState();
 
-// Raises int 1Bh, as the keyboard BIOS does when Ctrl-Break is pressed.
+// Ctrl-Break as the keyboard BIOS does it: sets the BIOS's break flag (bit 7 of
+// 0040:0071h), then raises int 1Bh.
 void InvokeCtrlBreak();
 
 // DOS memory blocks (int 21h AH=48h/49h) and the largest free block in paragraphs.

@@ -9,6 +9,7 @@
 //   poll          int 16h AH=01h until a key waits or Ctrl-Break was raised: writes
 //                 "Q" and the key, or "QB" for the break
 //   brk           writes "B1" when int 1Bh has run since the start, else "B0"
+//   unhook        puts int 1Bh and 23h back as the run-time found them (no handler)
 //   pci           B101h: writes "I" carry, EDX, BX, CL
 //   find CCCCCC   B103h, index 0: writes "F" carry, BX
 //   rb/rw/rd BBDF OO   B108h/B109h/B10Ah: writes "R" carry, ECX
@@ -140,6 +141,8 @@ void ProgramMain() {
       Put('B');
       Put(platform::TakeBreakRequest() ? '1' : '0');
       NewLine();
+    } else if (Is(word, "unhook")) {
+      platform::RemoveBreakHandlers();
     } else if (Is(word, "pci")) {
       const platform::Registers r = Call(0x1A, 0xB101);
       Put('I');

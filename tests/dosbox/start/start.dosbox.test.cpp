@@ -155,7 +155,8 @@ TEST_F(StartInDosBox, CtrlBreakAtAKeyWaitEndsWith255) {
     SCOPED_TRACE(table[i].name);
     const DosResult& result = results[i];
     ASSERT_TRUE(result.completed) << result.error;
-    EXPECT_EQ(result.ExitCode(), 255);
+    EXPECT_EQ(result.returnCode, 0x00FF) << "exit code 255, a normal end";
+    EXPECT_FALSE(result.biosBreakFlag) << "the break was handled, yet the BIOS's flag is still set";
     EXPECT_FALSE(result.keysExhausted);
     ExpectCleanEnd(result);
   }
