@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -119,6 +120,15 @@ std::string DosBuildDir();
 std::string LaunchToken();
 
 DosResult RunDosCase(const DosCase& dosCase);
+
+// What every DOS-harness machine shares. CheckCase: empty, or why the harness cannot
+// run the case. PrepareCaseFolder: fills `drive` (the folder that becomes C:) with the
+// dos distribution, HARNESS.COM, the case's images, files and machine image and
+// CASE.TXT; empty, or what failed. ReadCaseLog: parses the HARNESS.LOG the run left
+// in `drive` into `result`.
+std::string CheckCase(const DosCase& dosCase);
+std::string PrepareCaseFolder(const DosCase& dosCase, const std::filesystem::path& drive);
+void ReadCaseLog(const std::filesystem::path& drive, DosResult& result);
 // Runs the cases side by side, each DOSBox in its own folder; results in case order.
 std::vector<DosResult> RunDosCases(const std::vector<DosCase>& cases);
 

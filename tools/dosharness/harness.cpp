@@ -175,9 +175,12 @@ class Log {
     for (uint16_t i = 0; i < count; ++i) Hex(bytes[i], 2);
   }
   void End() { Char('\r'), Char('\n'); }
+  // The log must be on the disk when the harness ends: a machine may be switched off
+  // right after it (the FreeDOS runner ends QEMU), and DOS may still hold its sectors.
   void Close() {
     Flush();
     platform::DosClose(handle_);
+    platform::harness::DosFlushBuffers();
   }
 
  private:

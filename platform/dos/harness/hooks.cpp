@@ -213,4 +213,6 @@ DosError DosWriteFar(uint16_t handle, uint16_t segment, uint16_t offset, uint16_
   return ax == count ? kDosOk : 0x1D;  // a short write: the disk is full ("write fault")
 }
 
+void DosFlushBuffers() { asm volatile("int $0x21" : : "a"(uint16_t{0x0D00}) : "memory"); }
+
 }  // namespace platform::harness

@@ -78,5 +78,7 @@ void FarRead(uint16_t segment, uint16_t offset, void* destination, uint16_t coun
 DosError DosCreate(const char* path, uint16_t& handle);
 DosError DosWrite(uint16_t handle, const void* buffer, uint16_t count);
 DosError DosWriteFar(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count);
+// Writes every buffer DOS holds back to its disk (int 21h AH=0Dh).
+void DosFlushBuffers();
 
 }  // namespace platform::harness

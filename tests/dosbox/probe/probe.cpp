@@ -16,6 +16,7 @@
 //   vec           points int 60h at the probe and leaves it so
 //   timer2        puts 8254 channel 0 into mode 2 and leaves it so
 //   hang          waits for keys for ever, ignoring Ctrl-Break
+//   spin          loops for ever without a call: only the machine's timeout ends it
 //   div HI LO D   64-bit division of HI:LO by D: writes "U" quotient remainder,
 //                 then "S" the same for -(HI:LO) as signed numbers
 //   open PATH     DosOpenRead: writes "O" error; the handle is kept for read/close
@@ -184,6 +185,8 @@ void ProgramMain() {
       platform::OutByte(0x40, 0x00);
     } else if (Is(word, "hang")) {
       for (;;) Call(0x16, 0x0000);
+    } else if (Is(word, "spin")) {
+      for (;;) asm volatile("" ::: "memory");
     } else if (Is(word, "div")) {
       const uint32_t high = NextHex();
       const uint32_t low = NextHex();
