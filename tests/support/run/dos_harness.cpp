@@ -89,6 +89,8 @@ std::string DosHarnessMachine::CannotObserve(Observation what) const {
       return "the DOS harness logs key waits, borders, vectors and memory, no trace of BIOS calls";
     case Observation::kScreenDump:
       return "the DOS harness logs pages as bytes only";
+    case Observation::kCursorAndFinalBorder:
+      return "the DOS harness logs neither the cursor nor the border after the end";
     default:
       return "";
   }

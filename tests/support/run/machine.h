@@ -20,6 +20,7 @@ enum class Observation {
   kFreeMemory,   // the largest free block before and after the program
   kVectorValues, // a changed vector's values before and after (not only its number)
   kScreenDump,   // the page as text on the machine's output, and a screenshot
+  kCursorAndFinalBorder,  // the cursor at key waits, the border after the end
 };
 
 class Machine {
