@@ -4,7 +4,9 @@
 #   viren_library(NAME SOURCES ... [DEPENDS ...])   system code, both targets
 #   viren_program(NAME OUTPUT FILE SOURCES ... [DEPENDS ...] [STACK BYTES])
 #       a program in dist/ under FILE (e.g. START.DLL); on dos a flat .COM image
-#   viren_host_test(NAME SOURCES ... [DEPENDS ...])  a GoogleTest suite, host only
+#   viren_host_test(NAME SOURCES ... [DEPENDS ...] [LABELS ...])  a GoogleTest suite, host only
+#   viren_e2e_test(NAME SOURCES ... [DEPENDS ...] [LABELS ...])   an end-to-end suite on
+#       every test machine (label e2e); it runs after the dos images are brought up to date
 
 if(VIREN_TARGET STREQUAL "dos")
   include("${CMAKE_CURRENT_LIST_DIR}/viren-dos.cmake")
@@ -24,12 +26,36 @@ function(viren_host_test name)
   if(NOT VIREN_TARGET STREQUAL "host")
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS;LABELS;FIXTURES")
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
   viren_target_flags(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  set(labels unit)
+  if(ARG_LABELS)
+    set(labels ${ARG_LABELS})
+  endif()
+  set(properties LABELS "${labels}")
+  if(ARG_FIXTURES)
+    list(APPEND properties FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  endif()
+  # Runs on the FreeDOS machine boot QEMU, a second or two each: those tests are slow.
+  set(freedos_tests "*/FreeDos:FreeDosMachine.*")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${freedos_tests}"
+    PROPERTIES ${properties})
+  # One label, since PROPERTIES cannot carry a list: "slow" joined to the others, so
+  # that ctest -L slow, -L e2e and -LE slow (regular expressions) all find them.
+  string(REPLACE ";" "-" slow_label "${labels};slow")
+  list(POP_FRONT properties)
+  list(POP_FRONT properties)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${freedos_tests}"
+    PROPERTIES LABELS "${slow_label}" ${properties})
+endfunction()
+
+function(viren_e2e_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS;LABELS")
+  viren_host_test(${name} SOURCES ${ARG_SOURCES} DEPENDS test_run ${ARG_DEPENDS}
+    LABELS e2e ${ARG_LABELS} FIXTURES dos_images)
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt, in name order, so that a

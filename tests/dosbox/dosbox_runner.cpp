@@ -312,9 +312,6 @@ bool ParseHarnessLog(const std::string& log, DosResult& result) {
     } else if (keyword == "final-timer") {
       if (args.size() != 1) return bad("bad final-timer");
       result.finalScreen.timerStatus = static_cast<uint8_t>(numbers[0]);
-    } else if (keyword == "final-break") {
-      if (args.size() != 1) return bad("bad final-break");
-      result.biosBreakFlag = numbers[0] != 0;
     } else if (keyword == "start-mode") {
       if (args.size() != 1) return bad("bad start-mode");
       result.startMode = static_cast<uint8_t>(numbers[0]);
@@ -347,62 +344,26 @@ bool ParseHarnessLog(const std::string& log, DosResult& result) {
   return result.error.empty();
 }
 
-std::string CheckCase(const DosCase& dosCase) {
-  if (dosCase.tail.empty() || dosCase.tail.size() > 128) {
-    return "a command tail is 1 to 128 bytes (length byte, at most 126 characters, 0Dh)";
-  }
-  if (dosCase.failReads.size() > 4) return "the harness serves at most four read faults";
-  for (const ReadFault& fault : dosCase.failReads) {
-    if (fault.path.empty() || fault.path.size() > 63 || fault.path.find_first_of(" \t\r\n#") != std::string::npos) {
-      return "a read fault's path is 1 to 63 characters without blanks: " + fault.path;
-    }
-  }
-  return "";
-}
-
-std::string PrepareCaseFolder(const DosCase& dosCase, const fs::path& drive) {
-  const fs::path build = DosBuildDir();
-  std::error_code failure;
-  fs::create_directories(drive, failure);
-  fs::copy(build / "dist", drive, fs::copy_options::recursive, failure);
-  if (failure) return "cannot copy the dos distribution folder: " + failure.message();
-  std::vector<std::string> images = dosCase.testImages;
-  images.push_back(dosharness::kHarnessFileName);
-  for (const std::string& image : images) {
-    fs::copy_file(build / "dostest" / image, Resolve(drive, image), fs::copy_options::overwrite_existing, failure);
-    if (failure) return "cannot copy " + image + ": " + failure.message();
-  }
-  for (const std::string& path : dosCase.deleted) fs::remove_all(Resolve(drive, path), failure);
-  for (const auto& [path, bytes] : dosCase.files) {
-    if (!WriteFile(Resolve(drive, path), bytes)) return "cannot write " + path;
-  }
-  if (dosCase.machine) {
-    PciMachine machine;
-    std::string error;
-    if (!ParsePciMachine(*dosCase.machine, machine, error)) return "machine description: " + error;
-    const std::vector<uint8_t> image = PciMachineImage(machine);
-    if (image.size() > dosharness::kPciMaxImageBytes) return "machine description has too many devices for the harness";
-    WriteFile(Resolve(drive, kMachineImageName), std::string(image.begin(), image.end()));
-  }
-  WriteFile(Resolve(drive, dosharness::kCaseFileName), CaseText(dosCase, dosCase.machine.has_value()));
-  return "";
-}
-
-void ReadCaseLog(const fs::path& drive, DosResult& result) {
-  if (!ReadFile(Resolve(drive, dosharness::kLogFileName), result.log)) {
-    result.error = "the harness wrote no log";
-  } else {
-    result.completed = ParseHarnessLog(result.log, result);
-  }
-}
-
 DosResult RunDosCase(const DosCase& dosCase) {
   DosResult result;
   if (std::string missing = MissingPrerequisite(); !missing.empty()) {
     result.error = missing;
     return result;
   }
-  if (result.error = CheckCase(dosCase); !result.error.empty()) return result;
+  if (dosCase.tail.empty() || dosCase.tail.size() > 128) {
+    result.error = "a command tail is 1 to 128 bytes (length byte, at most 126 characters, 0Dh)";
+    return result;
+  }
+  if (dosCase.failReads.size() > 4) {
+    result.error = "the harness serves at most four read faults";
+    return result;
+  }
+  for (const ReadFault& fault : dosCase.failReads) {
+    if (fault.path.empty() || fault.path.size() > 63 || fault.path.find_first_of(" \t\r\n#") != std::string::npos) {
+      result.error = "a read fault's path is 1 to 63 characters without blanks: " + fault.path;
+      return result;
+    }
+  }
   char pattern[] = "/tmp/viren-dosbox-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     result.error = "cannot make a scratch folder";
@@ -411,12 +372,56 @@ DosResult RunDosCase(const DosCase& dosCase) {
   const fs::path root = pattern;
   const fs::path drive = root / "c";
   result.folder = root.string();
+  const fs::path build = DosBuildDir();
   std::error_code failure;
+  fs::create_directories(drive, failure);
   fs::create_directories(root / "home", failure);
-  if (result.error = PrepareCaseFolder(dosCase, drive); result.error.empty()) {
-    const fs::path conf = root / "dosbox.conf";
-    WriteFile(conf, ConfText(dosCase));
-    if (RunDosBox(root, drive, conf, dosCase.timeoutSeconds, result.error)) ReadCaseLog(drive, result);
+  fs::copy(build / "dist", drive, fs::copy_options::recursive, failure);
+  if (failure) {
+    result.error = "cannot copy the dos distribution folder: " + failure.message();
+    return result;
+  }
+  std::vector<std::string> images = dosCase.testImages;
+  images.push_back(dosharness::kHarnessFileName);
+  for (const std::string& image : images) {
+    fs::copy_file(build / "dostest" / image, Resolve(drive, image), fs::copy_options::overwrite_existing, failure);
+    if (failure) {
+      result.error = "cannot copy " + image + ": " + failure.message();
+      return result;
+    }
+  }
+  for (const std::string& path : dosCase.deleted) fs::remove_all(Resolve(drive, path), failure);
+  for (const auto& [path, bytes] : dosCase.files) {
+    if (!WriteFile(Resolve(drive, path), bytes)) {
+      result.error = "cannot write " + path;
+      return result;
+    }
+  }
+  if (dosCase.machine) {
+    PciMachine machine;
+    std::string error;
+    if (!ParsePciMachine(*dosCase.machine, machine, error)) {
+      result.error = "machine description: " + error;
+      return result;
+    }
+    const std::vector<uint8_t> image = PciMachineImage(machine);
+    if (image.size() > dosharness::kPciMaxImageBytes) {
+      result.error = "machine description has too many devices for the harness";
+      return result;
+    }
+    WriteFile(Resolve(drive, kMachineImageName), std::string(image.begin(), image.end()));
+  }
+  WriteFile(Resolve(drive, dosharness::kCaseFileName), CaseText(dosCase, dosCase.machine.has_value()));
+  const fs::path conf = root / "dosbox.conf";
+  WriteFile(conf, ConfText(dosCase));
+
+  std::string error;
+  if (!RunDosBox(root, drive, conf, dosCase.timeoutSeconds, error)) {
+    result.error = error;
+  } else if (!ReadFile(Resolve(drive, dosharness::kLogFileName), result.log)) {
+    result.error = "the harness wrote no log";
+  } else {
+    result.completed = ParseHarnessLog(result.log, result);
   }
   if (std::getenv("VIREN_DOSBOX_KEEP") == nullptr) fs::remove_all(root, failure);
   return result;

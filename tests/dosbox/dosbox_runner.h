@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -102,7 +101,6 @@ struct DosResult {
   std::vector<VectorChange> changedVectors;  // left changed by the child (22h excluded)
   uint16_t memoryBefore = 0;    // largest free block before EXEC, paragraphs
   uint16_t memoryAfter = 0;     // and after the child ended
-  bool biosBreakFlag = false;   // the BIOS's Ctrl-Break flag still set after the child
   bool keysExhausted = false;   // a key wait or a run of peeks found the script used up
   bool forced = false;          // the harness ended a child that kept waiting
   std::string log;              // the raw harness log
@@ -120,15 +118,6 @@ std::string DosBuildDir();
 std::string LaunchToken();
 
 DosResult RunDosCase(const DosCase& dosCase);
-
-// What every DOS-harness machine shares. CheckCase: empty, or why the harness cannot
-// run the case. PrepareCaseFolder: fills `drive` (the folder that becomes C:) with the
-// dos distribution, HARNESS.COM, the case's images, files and machine image and
-// CASE.TXT; empty, or what failed. ReadCaseLog: parses the HARNESS.LOG the run left
-// in `drive` into `result`.
-std::string CheckCase(const DosCase& dosCase);
-std::string PrepareCaseFolder(const DosCase& dosCase, const std::filesystem::path& drive);
-void ReadCaseLog(const std::filesystem::path& drive, DosResult& result);
 // Runs the cases side by side, each DOSBox in its own folder; results in case order.
 std::vector<DosResult> RunDosCases(const std::vector<DosCase>& cases);
 

@@ -1,27 +1,24 @@
-// START.DLL cases shared by the unit, virtual-PC and DOSBox suites: the launch
-// guard's tails, the refusal screen, the menus, key scripts and the ways the program
+// START.DLL cases shared by the start program's unit suite and its end-to-end suite
+// on every machine: the launch guard's tails, the refusal screen, the menus, key scripts and the ways the program
 // ends. Keys are key scripts as viren-pc takes them ("Up,Up,Enter", "Break").
 // Screens are any type with Char, Attribute and Text(column, row, length), 1-based.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
-#include "common/identity.h"
-#include "cp866_text.h"
+#include "tests/support/cp866.h"
+#include "tests/support/launch_token.h"
 
 namespace start_cases {
 
-// The launch token of this build. Compared, never printed.
-inline std::string LaunchToken() {
-  ShortString token = SystemIdentityText(1);
-  return std::string(reinterpret_cast<const char*>(token.Chars()), token.Length());
-}
+using test_support::LaunchToken;
 
 // The tail the launcher hands START.DLL.
-inline std::string LauncherTail() { return LaunchToken() + " STANDART"; }
+inline std::string LauncherTail() { return test_support::LauncherTail("STANDART"); }
 
 // ---- the launch guard ----
 
@@ -55,8 +52,8 @@ constexpr int kRefusedCode = 9;
 inline std::vector<std::string> RefusalRows() {
   const std::string name = "System VIREN v.4.0.569 9-Okt-2004";
   return {
-      testpage::Cp866("Был произведен несанкционированный запуск системной программы."),
-      testpage::Cp866("Использовать ее может только система ") + name,
+      test_support::Cp866("Был произведен несанкционированный запуск системной программы."),
+      test_support::Cp866("Использовать ее может только система ") + name,
       "",
       "The non-authorized start of the system program has been made.",
       "Use her system " + name + " can only",
@@ -114,7 +111,7 @@ struct MenuCase {
 };
 
 inline std::vector<MenuCase> Menus() {
-  using testpage::Cp866;
+  using test_support::Cp866;
   return {
       {"russian without a settings file", nullptr, 12,
        Cp866(" 1. Запуск System VIREN v.4.0.569 от 9 октября 2004 г. ") + "\x10", Cp866(" 2. Выход из программы"), 21,
@@ -144,7 +141,7 @@ void ExpectMenuScreen(const Screen& screen, const MenuCase& c) {
   EXPECT_EQ(screen.Char(c.x0 + length + 5, 10), 0xDB);
   EXPECT_EQ(screen.Attribute(c.x0 + length + 7, 11), 0x01);
   EXPECT_EQ(screen.Attribute(c.x0 + length + 8, 11), 0x17);
-  using testpage::Cp866;
+  using test_support::Cp866;
   EXPECT_EQ(screen.Text(12, 13, 57), Cp866("[ Краткое справочное руководство по работе с программой ]"));
   EXPECT_EQ(screen.Text(7, 14, 68), Cp866("Клавиши для передвижения по пунктам меню: влево, вправо, вверх, вниз"));
   EXPECT_EQ(screen.Attribute(7, 14), 0x70);
@@ -221,6 +218,19 @@ inline std::vector<EndCase> EndCases() {
       {"refusal", "", "Enter", 9},
       {"refusal, Ctrl-Break", "STANDART", "Break", 255},
   };
+}
+
+// ---- run-time errors ----
+
+// How many rows of `screen` are a run-time error report of `number`, "Runtime error N
+// at SSSS:OOOO.": the report is written where the cursor is, which DOS leaves below
+// the prompt and the virtual PC at the top.
+template <typename Screen>
+int RunTimeErrorReports(const Screen& screen, int number) {
+  const std::regex report("Runtime error " + std::to_string(number) + " at [0-9A-F]{4}:[0-9A-F]{4}\\. *");
+  int rows = 0;
+  for (int row = 1; row <= 25; ++row) rows += std::regex_match(screen.Text(1, row, 80), report) ? 1 : 0;
+  return rows;
 }
 
 }  // namespace start_cases

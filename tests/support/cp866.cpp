@@ -1,11 +1,11 @@
 // UTF-8 to CP866 for expected texts, through glibc's iconv.
-#include "cp866_text.h"
+#include "tests/support/cp866.h"
 
 #include <iconv.h>
 
 #include <stdexcept>
 
-namespace testpage {
+namespace test_support {
 
 std::string Cp866(std::string_view utf8) {
   iconv_t converter = iconv_open("CP866", "UTF-8");
@@ -23,4 +23,4 @@ std::string Cp866(std::string_view utf8) {
   return out;
 }
 
-}  // namespace testpage
+}  // namespace test_support

@@ -1,6 +1,6 @@
-// The FreeDOS runner: the case folder on a FAT16 disk image, a floppy copy that runs
-// it, QEMU under a boot watch and a timeout, and the log read back with mtools.
-#include "tests/support/freedos/freedos_runner.h"
+// The FreeDOS back-end: the prepared case folder on a FAT16 disk image, a floppy copy
+// that runs it, QEMU under a boot watch and a timeout, the log read back with mtools.
+#include "tests/support/machines/freedos.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,13 +22,16 @@
 #include <thread>
 
 #include "platform/host/cp866.h"
+#include "tests/support/run/dos_harness.h"
+#include "tests/support/run/run_folder.h"
 #include "tools/dosharness/case_format.h"
+#include "tools/pcimachine/pci_machine.h"
 
 #ifndef VIREN_FREEDOS_FLOPPY
 #error "VIREN_FREEDOS_FLOPPY must name the FreeDOS boot floppy"
 #endif
 
-namespace freedos {
+namespace run {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -166,7 +170,7 @@ std::string MakeDisk(const fs::path& image, const fs::path& drive, const fs::pat
 
 std::string MakeFloppy(const fs::path& floppy, const fs::path& root, const fs::path& toolOutput) {
   std::error_code failure;
-  fs::copy_file(FloppyPath(), floppy, fs::copy_options::overwrite_existing, failure);
+  fs::copy_file(VIREN_FREEDOS_FLOPPY, floppy, fs::copy_options::overwrite_existing, failure);
   if (failure) return "cannot copy the FreeDOS floppy: " + failure.message();
   fs::permissions(floppy, fs::perms::owner_write, fs::perm_options::add, failure);
   const fs::path autoexec = root / "AUTOEXEC.BAT";
@@ -180,15 +184,25 @@ std::string MakeFloppy(const fs::path& floppy, const fs::path& root, const fs::p
   return "";
 }
 
-std::vector<std::string> QemuArguments(const fs::path& root, const QemuMachine& machine) {
+
+// QEMU's PCI display devices, in slot order; none: an ISA VGA for the text page.
+using Displays = std::vector<std::string>;
+
+// The display devices that decode the VGA ranges and so hold the text page.
+bool VgaCompatible(const std::string& device) {
+  for (const char* vga : {"VGA", "cirrus-vga", "qxl-vga", "virtio-vga", "vmware-svga", "ati-vga"}) {
+    if (device == vga) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> QemuArguments(const fs::path& root, const Displays& displays) {
   std::vector<std::string> args = {"qemu-system-i386", "-machine", "pc", "-cpu", "pentium", "-m", "16",
                                    "-nodefaults", "-display", "none", "-vga", "none",
                                    // Virtual time by instruction count: no boot hangs under load.
                                    "-icount", "shift=4,sleep=off"};
-  if (machine.displays.empty()) {
-    args.insert(args.end(), {"-device", "isa-vga"});
-  }
-  for (const std::string& display : machine.displays) args.insert(args.end(), {"-device", display});
+  if (std::none_of(displays.begin(), displays.end(), VgaCompatible)) args.insert(args.end(), {"-device", "isa-vga"});
+  for (const std::string& display : displays) args.insert(args.end(), {"-device", display});
   args.insert(args.end(), {"-drive", "file=" + (root / "floppy.img").string() + ",format=raw,if=floppy",
                            "-drive", "file=" + (root / "disk.img").string() + ",format=raw,if=ide,index=0",
                            "-boot", "a", "-no-reboot",
@@ -293,18 +307,19 @@ enum class Boot { kEnded, kHung, kTimedOut, kFailed };
 
 struct BootRun {
   Boot outcome = Boot::kFailed;
-  int status = -1;  // QEMU's exit status when it ended
-  std::string screen;
+  int status = -1;       // QEMU's exit status when it ended
+  std::string screen;    // at a timeout
+  std::string pciInfo;   // "info pci" once booted
 };
 
 // One boot of the machine: waits for the first mark, then for QEMU's end or the timeout.
-BootRun BootOnce(const fs::path& root, const QemuMachine& machine, int timeoutSeconds, FreeDosResult& result) {
+BootRun BootOnce(const fs::path& root, const Displays& displays, int timeoutSeconds) {
   BootRun run;
   const fs::path marks = root / "marks.txt";
   std::error_code ignored;
   fs::remove(marks, ignored);
   fs::remove(root / "qmp.sock", ignored);
-  const std::vector<std::string> argv = QemuArguments(root, machine);
+  const std::vector<std::string> argv = QemuArguments(root, displays);
   const std::string output = (root / "qemu.out").string();
   const pid_t pid = fork();
   if (pid < 0) return run;
@@ -337,10 +352,11 @@ BootRun BootOnce(const fs::path& root, const QemuMachine& machine, int timeoutSe
     const auto now = Clock::now();
     if (!booted && ReadText(marks).find(kBootMark) != std::string::npos) {
       booted = now;
-      for (const std::string& command : machine.monitorCommands) {
-        json answer;
-        qmp.Execute({{"execute", "human-monitor-command"}, {"arguments", {{"command-line", command}}}}, &answer);
-        result.monitorAnswers.push_back(answer.is_string() ? answer.get<std::string>() : "");
+      json answer;
+      if (qmp.Execute({{"execute", "human-monitor-command"}, {"arguments", {{"command-line", "info pci"}}}},
+                      &answer) &&
+          answer.is_string()) {
+        run.pciInfo = answer.get<std::string>();
       }
     }
     const bool hung = !booted && now - started > kBootLimit;
@@ -356,103 +372,196 @@ BootRun BootOnce(const fs::path& root, const QemuMachine& machine, int timeoutSe
   }
 }
 
-}  // namespace
-
-std::string FloppyPath() { return VIREN_FREEDOS_FLOPPY; }
-
-std::string MissingPrerequisite() {
-  const fs::path build = dosbox::DosBuildDir();
-  std::error_code ignored;
-  if (!fs::is_directory(build / "dist", ignored)) return "no dos build at " + build.string() + " (build the dos preset)";
-  for (const char* image : {dosharness::kHarnessFileName, kControlImage}) {
-    if (!fs::exists(build / "dostest" / image, ignored)) return "no " + std::string(image) + " in " + (build / "dostest").string();
+// The key lines of DATA\PCI.DAT's records of `kind` ('V' vendor, 'D' device) that
+// read `from` now read `to`. Records are three lines from the first; a line ends at
+// a carriage return with one line feed after it.
+void RekeyDatabase(std::string& database, char kind, const std::string& from, const std::string& to) {
+  size_t start = 0;
+  bool ofKind = false;
+  for (int line = 0; start < database.size(); ++line) {
+    size_t end = database.find('\r', start);
+    if (end == std::string::npos) end = database.size();
+    const std::string text = database.substr(start, end - start);
+    if (line % 3 == 0) {
+      ofKind = text.size() >= 2 && static_cast<char>(text[1] - text[0]) == kind;
+    } else if (line % 3 == 1 && ofKind && text == from) {
+      database.replace(start, from.size(), to);
+      end += to.size() - from.size();
+    }
+    start = end + 1;
+    if (start < database.size() && database[start] == '\n') ++start;
   }
-  if (!fs::exists(FloppyPath(), ignored)) {
-    return "no FreeDOS floppy at " + FloppyPath() + " (the build setting VIREN_FREEDOS_FLOPPY names it)";
-  }
-  for (const char* tool : {"qemu-system-i386", "mformat", "mcopy"}) {
-    if (!OnPath(tool)) return std::string(tool) + " is not installed (scripts/setup-machine installs it)";
-  }
-  return "";
 }
 
-FreeDosResult RunFreeDosCase(const dosbox::DosCase& dosCase, const QemuMachine& machine) {
-  FreeDosResult result;
-  if (std::string missing = MissingPrerequisite(); !missing.empty()) {
-    result.error = missing;
-    return result;
+std::string Hex4(unsigned value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text(4, '0');
+  for (int i = 3; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = kDigits[value & 0xF];
+  return text;
+}
+
+// The display device the scan would take from `machine`: the first device of the first
+// display class code in the scan's order that the description has.
+const PciMachineDevice* DisplayDevice(const PciMachine& machine) {
+  if (!machine.bios || machine.signature != 0x20494350) return nullptr;
+  for (uint32_t classCode : {0x030000u, 0x030001u, 0x030100u, 0x030200u, 0x038000u}) {
+    for (const PciMachineDevice& device : machine.devices) {
+      const uint32_t code = device.config[9] | device.config[10] << 8 | device.config[11] << 16;
+      if (code == classCode) return &device;
+    }
   }
-  if (dosCase.machine) {
-    result.error = "a FreeDOS case has no machine description: SeaBIOS's PCI BIOS serves it";
-    return result;
+  return nullptr;
+}
+
+// QEMU's standard VGA (class 030000h) and its display without VGA (class 038000h)
+// both identify as vendor 1234h, device 1111h.
+constexpr unsigned kQemuDisplayVendor = 0x1234;
+constexpr unsigned kQemuDisplayDevice = 0x1111;
+
+// SeaBIOS's PCI BIOS reports QEMU's own devices, and QEMU's cards keep their own
+// identifiers, so a machine description cannot be served as it stands. What the
+// system does with it depends only on its display device's class code and on what
+// DATA\PCI.DAT names that device, so the FreeDOS machine realises a description by
+// these two: QEMU's display card of the same class (standard VGA for 030000h, the
+// VGA-less display for 038000h, beside an ISA VGA for the text page) stands for the
+// described display device, and in the run's DATA\PCI.DAT the described vendor and
+// device keys become the card's. Whatever the database names the described device,
+// it names QEMU's card. Without a PCI BIOS or a display device in the description,
+// QEMU has its standard VGA and the database stays as it is (it does not name that
+// card). Other display classes have no card here: the run is refused.
+std::string RealisePciMachine(const std::optional<std::string>& description, const fs::path& drive,
+                              Displays& displays) {
+  displays = {"VGA"};
+  if (!description) return "";
+  PciMachine machine;
+  std::string error;
+  if (!ParsePciMachine(*description, machine, error)) return "machine description: " + error;
+  const PciMachineDevice* display = DisplayDevice(machine);
+  if (display == nullptr) return "";
+  const auto& config = display->config;
+  const uint32_t classCode = config[9] | config[10] << 8 | config[11] << 16;
+  if (classCode == 0x038000) {
+    displays = {"bochs-display"};
+  } else if (classCode != 0x030000) {
+    return "QEMU has no display card of class " + Hex4(classCode >> 8) + Hex4(classCode).substr(2);
   }
-  if (result.error = dosbox::CheckCase(dosCase); !result.error.empty()) return result;
-  char pattern[] = "/tmp/viren-freedos-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    result.error = "cannot make a scratch folder";
-    return result;
+  const fs::path path = Resolve(drive, "DATA\\PCI.DAT");
+  std::string database;
+  if (!ReadFile(path, database)) return "";
+  RekeyDatabase(database, 'V', Hex4(config[0] | config[1] << 8), Hex4(kQemuDisplayVendor));
+  RekeyDatabase(database, 'D', Hex4(config[2] | config[3] << 8), Hex4(kQemuDisplayDevice));
+  return WriteFile(path, database) ? "" : "cannot write DATA\\PCI.DAT";
+}
+
+class FreeDos : public DosHarnessMachine {
+ public:
+  FreeDos() = default;
+  // On exactly these display devices, for scenarios without a machine description.
+  explicit FreeDos(Displays displays) : fixedDisplays_(std::move(displays)) {}
+
+  std::string Name() const override { return "FreeDos"; }
+
+  std::string CannotObserve(Observation what) const override {
+    if (what == Observation::kPciMachine) {
+      return "SeaBIOS's PCI BIOS serves QEMU's own devices; a machine description decides only the display "
+             "card's class and what DATA\\PCI.DAT names it";
+    }
+    return DosHarnessMachine::CannotObserve(what);
   }
-  const fs::path root = pattern;
-  const fs::path drive = root / "c";
-  const fs::path toolOutput = root / "tools.out";
-  result.folder = root.string();
-  dosbox::DosCase withControl = dosCase;
-  withControl.testImages.push_back(kControlImage);
-  result.error = dosbox::PrepareCaseFolder(withControl, drive);
-  if (result.error.empty()) result.error = MakeDisk(root / "disk.img", drive, toolOutput);
-  if (result.error.empty()) result.error = MakeFloppy(root / "floppy.img", root, toolOutput);
-  if (result.error.empty()) {
-    QemuSlots().acquire();
+
+ protected:
+  std::string MissingTool() const override {
+    std::error_code ignored;
+    if (!fs::exists(DosBuild() / "dostest" / kControlImage, ignored)) {
+      return "no " + std::string(kControlImage) + " in " + (DosBuild() / "dostest").string();
+    }
+    if (!fs::exists(FloppyPath(), ignored)) {
+      return "no FreeDOS floppy at " + FloppyPath() + " (the build setting VIREN_FREEDOS_FLOPPY names it)";
+    }
+    for (const char* tool : {"qemu-system-i386", "mformat", "mcopy"}) {
+      if (!OnPath(tool)) return std::string(tool) + " is not installed (scripts/setup-machine installs it)";
+    }
+    return "";
+  }
+
+  bool HarnessServesPciBios() const override { return false; }
+
+  bool RunPrepared(const PreparedCase& prepared, std::string& log, std::string& output,
+                   std::string& error) const override {
+    const fs::path toolOutput = prepared.root / "tools.out";
+    std::error_code failure;
+    fs::copy_file(DosBuild() / "dostest" / kControlImage, prepared.drive / kControlImage,
+                  fs::copy_options::overwrite_existing, failure);
+    if (failure) {
+      error = "cannot copy " + std::string(kControlImage) + ": " + failure.message();
+      return false;
+    }
+    Displays displays;
+    if (fixedDisplays_) {
+      displays = *fixedDisplays_;
+    } else {
+      error = RealisePciMachine(prepared.pciMachine, prepared.drive, displays);
+    }
+    if (error.empty()) error = MakeDisk(prepared.root / "disk.img", prepared.drive, toolOutput);
+    if (error.empty()) error = MakeFloppy(prepared.root / "floppy.img", prepared.root, toolOutput);
+    if (!error.empty()) return false;
+
     BootRun run;
+    int boots = 0;
+    QemuSlots().acquire();
     do {
-      ++result.boots;
-      result.monitorAnswers.clear();
-      run = BootOnce(root, machine, dosCase.timeoutSeconds, result);
-    } while (run.outcome == Boot::kHung && result.boots < kBootAttempts);
+      ++boots;
+      run = BootOnce(prepared.root, displays, prepared.timeoutSeconds);
+    } while (run.outcome == Boot::kHung && boots < kBootAttempts);
     QemuSlots().release();
+    output = "boots: " + std::to_string(boots) + "\ninfo pci:\n" + run.pciInfo;
     switch (run.outcome) {
       case Boot::kEnded:
-        if (run.status != 1) {
-          result.error = "QEMU ended with status " + std::to_string(run.status) + ": " + ReadText(root / "qemu.out");
-        }
-        break;
+        if (run.status == 1) break;
+        error = "QEMU ended with status " + std::to_string(run.status) + ": " + ReadText(prepared.root / "qemu.out");
+        return false;
       case Boot::kHung:
-        result.error = "FreeDOS did not boot in " + std::to_string(kBootAttempts) + " tries";
-        break;
+        error = "FreeDOS did not boot in " + std::to_string(kBootAttempts) + " tries";
+        return false;
       case Boot::kTimedOut:
-        result.error = "FreeDOS in QEMU ran into the timeout of " + std::to_string(dosCase.timeoutSeconds) +
-                       " s; the screen then:\n" + run.screen;
-        break;
+        error = "FreeDOS in QEMU ran into the timeout of " + std::to_string(prepared.timeoutSeconds) +
+                " s; the screen then:\n" + run.screen;
+        return false;
       case Boot::kFailed:
-        result.error = "QEMU could not run: " + ReadText(root / "qemu.out");
-        break;
+        error = "QEMU could not run: " + ReadText(prepared.root / "qemu.out");
+        return false;
     }
-  }
-  if (result.error.empty()) {
-    const fs::path log = drive / dosharness::kLogFileName;
-    std::error_code ignored;
-    fs::remove(log, ignored);
-    if (RunTool({"mcopy", "-n", "-i", PartitionOf(root / "disk.img"),
-                 std::string("::") + dosharness::kLogFileName, log.string()},
-                toolOutput) != 0) {
-      result.error = "the harness wrote no log";
-    } else {
-      dosbox::ReadCaseLog(drive, result);
+    const fs::path logCopy = prepared.root / dosharness::kLogFileName;
+    if (RunTool({"mcopy", "-n", "-i", PartitionOf(prepared.root / "disk.img"),
+                 std::string("::") + dosharness::kLogFileName, logCopy.string()},
+                toolOutput) != 0 ||
+        !ReadFile(logCopy, log)) {
+      error = "the harness wrote no log";
+      return false;
     }
+    return true;
   }
-  std::error_code ignored;
-  if (std::getenv("VIREN_FREEDOS_KEEP") == nullptr) fs::remove_all(root, ignored);
-  return result;
+
+ private:
+  static std::string FloppyPath() { return VIREN_FREEDOS_FLOPPY; }
+
+  std::optional<Displays> fixedDisplays_;
+};
+
+const MachineRegistration kRegistration(std::make_unique<FreeDos>());
+
+}  // namespace
+
+RunResult RunOnQemu(const Scenario& scenario, const std::vector<std::string>& displays) {
+  if (scenario.pciMachine) {
+    RunResult result;
+    result.machine = "FreeDos";
+    result.error = "a scenario on QEMU's own devices has no machine description";
+    return result;
+  }
+  return FreeDos(displays).Run(scenario);
 }
 
-std::vector<FreeDosResult> RunFreeDosCases(const std::vector<dosbox::DosCase>& cases, const QemuMachine& machine) {
-  std::vector<std::future<FreeDosResult>> runs;
-  for (const dosbox::DosCase& dosCase : cases) {
-    runs.push_back(std::async(std::launch::async, RunFreeDosCase, dosCase, machine));
-  }
-  std::vector<FreeDosResult> results;
-  for (auto& run : runs) results.push_back(run.get());
-  return results;
-}
+std::string FreeDosMissing() { return MachineNamed("FreeDos").Missing(); }
 
-}  // namespace freedos
+}  // namespace run
