@@ -8,12 +8,12 @@
 // Every vector it hooked is put back before it ends.
 #include <cstdint>
 
-#include "tools/dosharness/hooks.h"
-#include "platform/page_mask.h"
-#include "platform/pci_bios_model.h"
+#include "machine/page_mask.h"
+#include "machine/pci_bios_model.h"
 #include "platform/platform.h"
 #include "runtime/program.h"
 #include "tools/dosharness/case_format.h"
+#include "tools/dosharness/hooks.h"
 
 namespace dosharness {
 
@@ -71,7 +71,7 @@ bool forced;
 
 uint16_t screenSegment;  // far block of screenCapacity text pages
 uint16_t pciSegment;     // far block holding the machine image
-platform::PciImage pciImage;
+machine::PciImage pciImage;
 bool pciServed;
 
 uint32_t vectorsBefore[256];
@@ -296,7 +296,7 @@ const char* ReadCase() {
 
 // ---- the PCI machine image, in far memory ----
 
-void ReadFar(const platform::PciImage&, uint16_t offset, void* out, uint16_t count) {
+void ReadFar(const machine::PciImage&, uint16_t offset, void* out, uint16_t count) {
   FarRead(pciSegment, offset, out, count);
 }
 
@@ -327,7 +327,7 @@ const char* LoadPciImage() {
   if (problem != nullptr) return problem;
   DosResizeBlock(pciSegment, static_cast<uint16_t>((size + 15) / 16));
   pciImage = {ReadFar, size, nullptr};
-  if (!platform::PciImageValid(pciImage)) return "bad pci image";
+  if (!machine::PciImageValid(pciImage)) return "bad pci image";
   pciServed = true;
   return nullptr;
 }
@@ -418,7 +418,7 @@ bool Keyboard(HookFrame& frame) {
 bool PciBios(HookFrame& frame) {
   if (!pciServed || static_cast<uint8_t>(frame.eax >> 8) != 0xB1) return false;
   platform::Registers regs = {frame.eax, frame.ebx, frame.ecx, frame.edx, frame.esi, frame.edi, 0, 0};
-  platform::ServePciBios(pciImage, regs);
+  machine::ServePciBios(pciImage, regs);
   frame.eax = regs.eax;
   frame.ebx = regs.ebx;
   frame.ecx = regs.ecx;
@@ -448,7 +448,7 @@ bool Video(HookFrame& frame) {
 
 // Writes a page, the secret's cells masked in place first.
 void WriteScreen(const char* keyword, int number, uint8_t* bytes) {
-  platform::MaskSecretInPage(bytes, platform::kTextPageBytes, maskSecret, static_cast<size_t>(maskLength));
+  machine::MaskSecretInPage(bytes, platform::kTextPageBytes, maskSecret, static_cast<size_t>(maskLength));
   log.Text(keyword);
   if (number > 0) {
     log.Char(' ');
