@@ -1,6 +1,7 @@
 // Controller identification: the display device's names against the controller's.
 #include "start/pci/identify.h"
 
+#include "runtime/number.h"
 #include "start/pci/decimal_hex.h"
 #include "start/pci/pci_names.h"
 #include "start/pci/pci_scan.h"
@@ -26,19 +27,6 @@ constexpr char kCommunicationControllerText[] =
     "\xaa\xae\xad\xe2\xe0\xae\xab\xab\xa5\xe0 \xad\xa5 \xae\xa1\xad\xa0\xe0\xe3\xa6\xa5\xad";
 static_assert(sizeof(kVendorNotFoundFirst) - 1 == 24);
 static_assert(sizeof(kCommunicationControllerText) - 1 == 40);
-
-// `value` in decimal digits, no sign, blanks or leading zeros; 0 is "0".
-ShortString DecimalText(uint16_t value) {
-  uint8_t reversed[5];
-  uint8_t count = 0;
-  do {
-    reversed[count++] = static_cast<uint8_t>('0' + value % 10);
-    value = static_cast<uint16_t>(value / 10);
-  } while (value != 0);
-  ShortString text;
-  while (count > 0) text.Append(reversed[--count]);
-  return text;
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "machine/page_mask.h"
 #include "machine/pci_bios_model.h"
 #include "platform/platform.h"
+#include "runtime/number.h"
 #include "runtime/program.h"
 #include "tools/dosharness/case_format.h"
 #include "tools/dosharness/hooks.h"
@@ -153,15 +154,10 @@ class Log {
   void Hex(uint32_t value, int digits) {
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) Char("0123456789ABCDEF"[(value >> shift) & 0xF]);
   }
-  void Number(int value) {
-    char digits[8];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0 && n < 8);
-    while (n > 0) Char(digits[--n]);
+  void Text(StringView text) {
+    for (uint8_t i = 1; i <= text.Length(); ++i) Char(static_cast<char>(text.At(i)));
   }
+  void Number(uint32_t value) { Text(DecimalText(value)); }
   void HexBytes(const uint8_t* bytes, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) Hex(bytes[i], 2);
   }
