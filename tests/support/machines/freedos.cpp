@@ -25,7 +25,7 @@
 #include "tests/support/run/dos_harness.h"
 #include "tests/support/run/run_folder.h"
 #include "tools/dosharness/case_format.h"
-#include "tools/pcimachine/pci_machine.h"
+#include "machine/pci_machine.h"
 
 #ifndef VIREN_FREEDOS_FLOPPY
 #error "VIREN_FREEDOS_FLOPPY must name the FreeDOS boot floppy"
@@ -402,10 +402,10 @@ std::string Hex4(unsigned value) {
 
 // The display device the scan would take from `machine`: the first device of the first
 // display class code in the scan's order that the description has.
-const PciMachineDevice* DisplayDevice(const PciMachine& machine) {
-  if (!machine.bios || machine.signature != 0x20494350) return nullptr;
+const machine::PciMachineDevice* DisplayDevice(const machine::PciMachine& pci) {
+  if (!pci.bios || pci.signature != 0x20494350) return nullptr;
   for (uint32_t classCode : {0x030000u, 0x030001u, 0x030100u, 0x030200u, 0x038000u}) {
-    for (const PciMachineDevice& device : machine.devices) {
+    for (const machine::PciMachineDevice& device : pci.devices) {
       const uint32_t code = device.config[9] | device.config[10] << 8 | device.config[11] << 16;
       if (code == classCode) return &device;
     }
@@ -433,10 +433,10 @@ std::string RealisePciMachine(const std::optional<std::string>& description, con
                               Displays& displays) {
   displays = {"VGA"};
   if (!description) return "";
-  PciMachine machine;
+  machine::PciMachine pci;
   std::string error;
-  if (!ParsePciMachine(*description, machine, error)) return "machine description: " + error;
-  const PciMachineDevice* display = DisplayDevice(machine);
+  if (!machine::ParsePciMachine(*description, pci, error)) return "machine description: " + error;
+  const machine::PciMachineDevice* display = DisplayDevice(pci);
   if (display == nullptr) return "";
   const auto& config = display->config;
   const uint32_t classCode = config[9] | config[10] << 8 | config[11] << 16;

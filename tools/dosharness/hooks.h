@@ -8,7 +8,9 @@
 
 #include "platform/platform.h"
 
-namespace platform::harness {
+namespace dosharness {
+
+using platform::DosError;
 
 // The interrupted code's registers as the hook entry saved them (hooks.S).
 struct HookFrame {
@@ -81,4 +83,4 @@ DosError DosWriteFar(uint16_t handle, uint16_t segment, uint16_t offset, uint16_
 // Writes every buffer DOS holds back to its disk (int 21h AH=0Dh).
 void DosFlushBuffers();
 
-}  // namespace platform::harness
+}  // namespace dosharness
