@@ -35,21 +35,24 @@ function(viren_host_test name)
   if(ARG_LABELS)
     set(labels ${ARG_LABELS})
   endif()
-  set(properties LABELS "${labels}")
+  # One label joined from all ("e2e-slow"): a list in gtest_discover_tests's PROPERTIES
+  # loses its elements. ctest -L takes a regular expression, so -L slow, -L e2e and
+  # -LE slow still pick such tests.
+  list(JOIN labels "-" label)
+  set(fixtures "")
   if(ARG_FIXTURES)
-    list(APPEND properties FIXTURES_REQUIRED "${ARG_FIXTURES}")
+    set(fixtures FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
   # Runs on the FreeDOS machine boot QEMU, a second or two each: those tests are slow.
   set(freedos_tests "*/FreeDos:FreeDosMachine.*")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${freedos_tests}"
-    PROPERTIES ${properties})
-  # One label, since PROPERTIES cannot carry a list: "slow" joined to the others, so
-  # that ctest -L slow, -L e2e and -LE slow (regular expressions) all find them.
-  string(REPLACE ";" "-" slow_label "${labels};slow")
-  list(POP_FRONT properties)
-  list(POP_FRONT properties)
+    PROPERTIES LABELS "${label}" ${fixtures})
+  if(NOT "slow" IN_LIST labels)
+    list(APPEND labels slow)
+  endif()
+  list(JOIN labels "-" slow_label)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${freedos_tests}"
-    PROPERTIES LABELS "${slow_label}" ${properties})
+    PROPERTIES LABELS "${slow_label}" ${fixtures})
 endfunction()
 
 function(viren_e2e_test name)

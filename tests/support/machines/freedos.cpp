@@ -65,6 +65,7 @@ constexpr char kAutoexec[] =
     "HARNESS.COM\r\n"
     "QEMUCTL end\r\n";
 constexpr char kBootMark[] = "boot\n";
+constexpr char kQueryPciLine[] = "query-pci: ";
 
 // One QEMU per core at most in this process; a run is mostly one busy core.
 std::counting_semaphore<256>& QemuSlots() {
@@ -309,7 +310,7 @@ struct BootRun {
   Boot outcome = Boot::kFailed;
   int status = -1;       // QEMU's exit status when it ended
   std::string screen;    // at a timeout
-  std::string pciInfo;   // "info pci" once booted
+  std::string pciDevices;  // QMP's query-pci once booted, as JSON
 };
 
 // One boot of the machine: waits for the first mark, then for QEMU's end or the timeout.
@@ -353,11 +354,7 @@ BootRun BootOnce(const fs::path& root, const Displays& displays, int timeoutSeco
     if (!booted && ReadText(marks).find(kBootMark) != std::string::npos) {
       booted = now;
       json answer;
-      if (qmp.Execute({{"execute", "human-monitor-command"}, {"arguments", {{"command-line", "info pci"}}}},
-                      &answer) &&
-          answer.is_string()) {
-        run.pciInfo = answer.get<std::string>();
-      }
+      if (qmp.Execute({{"execute", "query-pci"}}, &answer)) run.pciDevices = answer.dump();
     }
     const bool hung = !booted && now - started > kBootLimit;
     const bool timedOut = booted && now - *booted > std::chrono::seconds(timeoutSeconds);
@@ -514,7 +511,7 @@ class FreeDos : public DosHarnessMachine {
       run = BootOnce(prepared.root, displays, prepared.timeoutSeconds);
     } while (run.outcome == Boot::kHung && boots < kBootAttempts);
     QemuSlots().release();
-    output = "boots: " + std::to_string(boots) + "\ninfo pci:\n" + run.pciInfo;
+    output = "boots: " + std::to_string(boots) + "\n" + kQueryPciLine + run.pciDevices + "\n";
     switch (run.outcome) {
       case Boot::kEnded:
         if (run.status == 1) break;

@@ -26,7 +26,8 @@ namespace run {
 // the text page, and the PCI bus has no display device.
 //
 // Runs `scenario` (whose pciMachine must be empty) on FreeDOS on that QEMU machine;
-// `output` of the result holds QEMU's "info pci" of the booted machine.
+// `output` of the result holds a line "query-pci: " with QEMU's answer to QMP's
+// query-pci (its PCI devices, as JSON) for the booted machine.
 RunResult RunOnQemu(const Scenario& scenario, const std::vector<std::string>& displays);
 
 // Empty when the FreeDOS machine can run here; otherwise what is missing.
