@@ -48,13 +48,36 @@ function(viren_e2e_test name)
     LABELS e2e ${ARG_LABELS} FIXTURES dos_images)
 endfunction()
 
-# Adds every immediate subfolder that has a CMakeLists.txt, in name order, so that a
-# new module or test folder joins the build without editing its parent.
+# The folders that build for one target only (with everything under them); every
+# other folder builds for both. The one place that says which is which.
+set(VIREN_HOST_ONLY_FOLDERS tests/unit tests/e2e tools/viren-pc tools/pcidat fuzz)
+set(VIREN_DOS_ONLY_FOLDERS tools/dosharness bench/launcher bench/timer)
+
+# Whether the folder `dir` (absolute) builds for this target.
+function(viren_folder_builds dir result)
+  file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${dir}")
+  if(VIREN_TARGET STREQUAL "dos")
+    set(others ${VIREN_HOST_ONLY_FOLDERS})
+  else()
+    set(others ${VIREN_DOS_ONLY_FOLDERS})
+  endif()
+  set(${result} TRUE PARENT_SCOPE)
+  foreach(other ${others})
+    if(relative STREQUAL other OR relative MATCHES "^${other}/")
+      set(${result} FALSE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+# Adds every immediate subfolder that has a CMakeLists.txt and builds for this
+# target, in name order, so that a new module or test folder joins the build
+# without editing its parent.
 function(viren_add_subdirectories)
   file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
   list(SORT children)
   foreach(child ${children})
-    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+    viren_folder_builds("${child}" builds)
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt" AND builds)
       add_subdirectory("${child}")
     endif()
   endforeach()

@@ -1,5 +1,5 @@
 // Parsing the probes' screens and the runs the launch sequence must make.
-#include "tests/launcher_e2e/probe_report.h"
+#include "tests/support/launcher_probes/probe_report.h"
 
 #include <sstream>
 

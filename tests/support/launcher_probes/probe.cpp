@@ -1,5 +1,5 @@
 // The probe's report: one screen of "key=value" lines that the e2e tests read.
-#include "tests/launcher_probe/probe.h"
+#include "tests/support/launcher_probes/probe.h"
 
 #include "common/identity.h"
 #include "platform/platform.h"
