@@ -1,8 +1,7 @@
-// The text screen and the settings file on DOS: SCRSET.COM in DOSBox under the test
-// harness, for a few settings files; the text page at its key wait, cell by cell.
+// The text screen and the settings file on every machine: SCRSET.COM
+// (tests/support/probes) reads a few settings files and paints boxes and texts; its
+// page at the key wait, cell by cell.
 #include <gtest/gtest.h>
-
-#include <iconv.h>
 
 #include <array>
 #include <cstdint>
@@ -10,25 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/dosbox/dosbox_runner.h"
+#include "tests/support/cp866.h"
+#include "tests/support/run/e2e.h"
 
 namespace {
-
-// UTF-8 as CP866 bytes, for the pictures below.
-std::string Cp866(const std::string& utf8) {
-  iconv_t converter = iconv_open("CP866", "UTF-8");
-  std::string in = utf8;
-  std::string out(in.size(), '\0');
-  char* from = in.data();
-  char* to = out.data();
-  size_t fromLeft = in.size();
-  size_t toLeft = out.size();
-  size_t result = iconv(converter, &from, &fromLeft, &to, &toLeft);
-  iconv_close(converter);
-  EXPECT_NE(result, static_cast<size_t>(-1)) << utf8;
-  out.resize(out.size() - toLeft);
-  return out;
-}
 
 // A run of cells: full blocks take `fill`, every other character `attribute`.
 struct CellRun {
@@ -58,7 +42,7 @@ const std::vector<CellRun> kBoxesAndTexts = {
 using Page = std::array<uint8_t, 4000>;
 
 void Paint(Page& page, const CellRun& run) {
-  std::string cells = Cp866(run.text);
+  std::string cells = test_support::Cp866(run.text);
   int index = (run.row - 1) * 80 + run.column - 1;
   for (unsigned char c : cells) {
     page[index * 2] = c;
@@ -86,24 +70,29 @@ const SettingsCase kCases[] = {
     {"directory in the file's place", std::nullopt, true, "russian", 300, 500},
 };
 
-TEST(DosboxScreenSettings, PageAtTheKeyWait) {
-  std::string missing = dosbox::MissingPrerequisite();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+class ScreenAndSettings : public run::OnEveryMachine {};
 
+TEST_P(ScreenAndSettings, PageAtTheKeyWait) {
+  std::vector<run::Scenario> scenarios;
   for (const SettingsCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    dosbox::DosCase run;
-    run.target = "SCRSET.COM";
-    run.testImages = {"SCRSET.COM"};
-    run.keys = {dosbox::Key(0x1C0D)};
+    run::Scenario scenario;
+    scenario.program = "SCRSET.COM";
+    scenario.testPrograms = {"SCRSET.COM"};
+    scenario.keys = "Enter";
     // The distribution's own settings file goes, so that each case brings its own.
-    run.deleted = {"INF\\test.inf"};
-    if (c.file) run.files["INF\\test.inf"] = *c.file;
-    if (c.directory) run.files["INF\\TEST.INF\\X"] = "";
-    dosbox::DosResult result = dosbox::RunDosCase(run);
-    ASSERT_TRUE(result.completed) << result.error;
-    ASSERT_EQ(result.screens.size(), 1u);
-    EXPECT_EQ(result.ExitCode(), 0x0D);
+    scenario.removed = {"INF\\test.inf"};
+    if (c.file) scenario.files["INF\\test.inf"] = *c.file;
+    if (c.directory) scenario.files["INF\\TEST.INF\\X"] = "";
+    scenarios.push_back(scenario);
+  }
+  const std::vector<run::RunResult> results = machine().RunAll(scenarios);
+  for (size_t k = 0; k < results.size(); ++k) {
+    const SettingsCase& c = kCases[k];
+    SCOPED_TRACE(c.name);
+    const run::RunResult& result = results[k];
+    VIREN_ASSERT_RAN(result);
+    ASSERT_EQ(result.waits.size(), 1u);
+    EXPECT_EQ(result.exitCode, 0x0D);
 
     Page expected;
     for (int i = 0; i < 2000; ++i) {
@@ -115,7 +104,7 @@ TEST(DosboxScreenSettings, PageAtTheKeyWait) {
     Paint(expected, {11, 2, std::to_string(c.chtimer2), 0, 0x07});
     for (const CellRun& r : kBoxesAndTexts) Paint(expected, r);
 
-    const Page& actual = result.screens[0].bytes;
+    const Page& actual = result.waits[0].cells;
     int differing = 0;
     for (int i = 0; i < 2000; ++i) {
       if (expected[i * 2] == actual[i * 2] && expected[i * 2 + 1] == actual[i * 2 + 1]) continue;
@@ -127,5 +116,7 @@ TEST(DosboxScreenSettings, PageAtTheKeyWait) {
     EXPECT_EQ(differing, 0) << "cells that differ";
   }
 }
+
+VIREN_ON_EVERY_MACHINE(ScreenAndSettings);
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Controller identification scenarios of START.DLL, shared by the virtual-PC and
-// the DOSBox suites: a machine, a name database, keys, and what the menu does.
+// Controller identification cases of START.DLL: a machine, a name database, keys,
+// and what the menu does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,13 +17,6 @@ inline std::string Vendor(const std::string& key, const std::string& name) {
 }
 inline std::string Device(const std::string& key, const std::string& name) {
   return "!e\r\n" + key + "\r\n" + name + "\r\n";
-}
-
-// The launch token, from the build setting (as hexadecimal bytes, so any byte passes).
-inline std::string Token() {
-  std::string hex = VIREN_LAUNCH_TOKEN_HEX, token;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) token += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return token;
 }
 
 inline const std::string kVendorName = "Kestrelwyck Inc";

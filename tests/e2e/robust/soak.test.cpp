@@ -5,7 +5,9 @@
 // left pointing into an ended program and no file written into the run folder.
 //
 // VIREN_SOAK_RUNS sets the number of runs (default 1000); the runs are spread over
-// worker processes, each calling vpc_runner one run after another.
+// worker processes, each running one run after another. A suite of the virtual PC
+// alone: a thousand runs take DOSBox a quarter of an hour, and the checks need the
+// children's tails and the timer's port writes, which the DOS harness does not see.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,17 +25,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/robust/robust_support.h"
-#include "tests/vpc/vpc_runner.h"
+#include "tests/e2e/launcher/launcher_cases.h"
+#include "tests/e2e/robust/robust_cases.h"
+#include "tests/support/machines/virtual_pc.h"
+#include "tests/support/run/run_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vpc_runner::Result;
-using vpc_runner::Scenario;
-using robust::HexByte;
+using launcher_e2e::HexByte;
 using robust::IsLaunchTail;
-using robust::ReadFile;
+using run::ReadFile;
+using run::RunResult;
+using run::Scenario;
 
 constexpr uint32_t kSeed = 20041009;
 constexpr int kDefaultRuns = 1000;
@@ -179,34 +183,34 @@ SoakRun RandomRun(int index, const std::string& shippedDatabase) {
   Scenario& s = run.scenario;
   s.timeoutSeconds = kRunTimeoutSeconds;
   s.keys = RandomKeys(dice, run.description);
-  s.machine = RandomMachine(dice, run.description);
+  if (std::string machine = RandomMachine(dice, run.description); !machine.empty()) s.pciMachine = machine;
   // Each file: removed, replaced by a random one, or the shipped one.
   std::vector<const char*> present;
   if (dice.Chance(10)) {
     run.description += " no-inf";
-    s.removeFiles.push_back("INF/test.inf");
+    s.removed.push_back("INF/test.inf");
   } else {
     present.push_back("INF\\test.inf");
     if (std::string settings = RandomSettings(dice, run.description); !settings.empty()) {
-      s.files.push_back({"INF/test.inf", settings});
+      s.files["INF/test.inf"] = settings;
     }
   }
   if (dice.Chance(10)) {
     run.description += " no-dat";
-    s.removeFiles.push_back("DATA/PCI.DAT");
+    s.removed.push_back("DATA/PCI.DAT");
   } else {
     present.push_back("DATA\\PCI.DAT");
     if (std::string database = RandomNameDatabase(dice, shippedDatabase, run.description); !database.empty()) {
-      s.files.push_back({"DATA/PCI.DAT", database});
+      s.files["DATA/PCI.DAT"] = database;
     }
   }
   if (!present.empty() && dice.Chance(20)) {
     const char* file = present[dice.Below(static_cast<int>(present.size()))];
     const int error = dice.Chance(40) ? 30 : 1 + dice.Below(255);
     const int offset = dice.Below(4) == 0 ? 0 : dice.Below(12000);
-    s.failReads.push_back(std::string(file) + ":" + std::to_string(offset) + ":" + std::to_string(error));
+    s.failReads.push_back({file, static_cast<uint32_t>(offset), static_cast<uint16_t>(error)});
     run.injectedErrors.insert(error);
-    run.description += " fail-read " + s.failReads.back();
+    run.description += " fail-read " + std::string(file) + ":" + std::to_string(offset) + ":" + std::to_string(error);
   }
   if (dice.Chance(10)) s.tail = dice.Bytes(dice.Below(40));  // the launcher ignores its own tail
   return run;
@@ -215,21 +219,21 @@ SoakRun RandomRun(int index, const std::string& shippedDatabase) {
 // ---- Checks -----------------------------------------------------------------
 
 // What a run did wrong; empty when nothing. Texts never hold the launch token.
-std::vector<std::string> Problems(const SoakRun& run, const Result& r, int& startCode) {
+std::vector<std::string> Problems(const SoakRun& run, const RunResult& r, int& startCode) {
   std::vector<std::string> problems;
   startCode = -1;
-  if (r.timedOut) problems.push_back("timed out");
-  if (r.exitStatus != 0) problems.push_back("launcher exit status " + std::to_string(r.exitStatus) + ": " + r.errors);
-  if (r.errors.find(kFolderChanged) != std::string::npos) problems.push_back("a file was written: " + r.errors);
+  if (!r.completed) problems.push_back(r.error);
+  if (r.exitCode != 0) problems.push_back("launcher exit code " + std::to_string(r.exitCode) + ": " + r.output);
+  if (r.output.find(kFolderChanged) != std::string::npos) problems.push_back("a file was written: " + r.output);
   for (const auto& event : r.events) {
     if (event.kind == "vectors-left") problems.push_back(event.program + " left vectors pointing into itself");
   }
-  for (const auto& exec : r.execs) {
-    if (exec.signal != 0) problems.push_back(exec.file + " killed by signal " + std::to_string(exec.signal));
-    if (exec.error != 0) problems.push_back(exec.file + " exec error " + std::to_string(exec.error));
-    if (exec.returnCode < 0) problems.push_back(exec.file + " never ended");
+  for (const auto& exec : r.children) {
+    if (exec.signal != 0) problems.push_back(exec.program + " killed by signal " + std::to_string(exec.signal));
+    if (exec.execError != 0) problems.push_back(exec.program + " exec error " + std::to_string(exec.execError));
+    if (exec.returnCode < 0) problems.push_back(exec.program + " never ended");
   }
-  const auto starts = r.ExecsOf("START.DLL");
+  const auto starts = r.ChildrenRunning("START.DLL");
   if (starts.size() != 1) {
     problems.push_back("START.DLL ran " + std::to_string(starts.size()) + " times");
     return problems;
@@ -245,17 +249,17 @@ std::vector<std::string> Problems(const SoakRun& run, const Result& r, int& star
   std::vector<std::pair<std::string, std::string>> expected = {{"BLINKMOD.DLL", "HIDE"}, {"START.DLL", "STANDART"}};
   if (startCode != 0 && startCode != 9) expected.push_back({"VIRMAIN.DLL", HexByte(startCode)});
   expected.push_back({"BLINKMOD.DLL", "STANDART"});
-  std::vector<vpc_runner::Exec> children;
-  for (const auto& exec : r.execs) {
+  std::vector<run::Child> children;
+  for (const auto& exec : r.children) {
     if (exec.depth == 1) children.push_back(exec);  // the launcher's, not viren-pc's
   }
   bool sequence = children.size() == expected.size();
   for (size_t i = 0; sequence && i < expected.size(); ++i) {
-    sequence = children[i].file == expected[i].first && IsLaunchTail(children[i].tail, expected[i].second);
+    sequence = children[i].program == expected[i].first && IsLaunchTail(children[i].tail, expected[i].second);
   }
   if (!sequence) {
     std::string shown;
-    for (const auto& exec : children) shown += " " + exec.file;
+    for (const auto& exec : children) shown += " " + exec.program;
     problems.push_back("child runs not as expected for code " + std::to_string(startCode) + ":" + shown);
   }
 
@@ -293,7 +297,7 @@ std::string WatchScript(const std::string& realPc) {
 // A copy of the host dist folder whose viren-pc is the watching stand-in.
 fs::path WatchedDist(const fs::path& scratch) {
   const fs::path dist = scratch / "dist";
-  fs::copy(vpc_runner::DefaultDist(), dist, fs::copy_options::recursive);
+  fs::copy(VIREN_HOST_DIST, dist, fs::copy_options::recursive);
   fs::rename(dist / "viren-pc", scratch / "viren-pc");
   std::ofstream(dist / "viren-pc") << WatchScript((scratch / "viren-pc").string());
   fs::permissions(dist / "viren-pc", fs::perms::owner_all, fs::perm_options::add);
@@ -313,9 +317,10 @@ TEST(SoakOnVirtualPc, RandomRunsEndCleanWithAllowedCodes) {
   ASSERT_FALSE(shippedDatabase.empty());
   const int runs = SoakRuns();
   const int workers = std::max(1, std::min(12, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))));
+  const run::VirtualPc watched(dist.string());
 
   // Each worker process takes every workers-th run and writes a line per run:
-  // "index code problems...". Processes, not threads: vpc_runner copies the programs
+  // "index code problems...". Processes, not threads: the virtual PC copies the programs
   // it starts, and a fork in another thread during a copy would make the start fail.
   std::vector<pid_t> children;
   for (int w = 0; w < workers; ++w) {
@@ -324,9 +329,8 @@ TEST(SoakOnVirtualPc, RandomRunsEndCleanWithAllowedCodes) {
     if (child == 0) {
       std::ofstream out(scratch / ("worker" + std::to_string(w)));
       for (int i = w; i < runs; i += workers) {
-        SoakRun run = RandomRun(i, shippedDatabase);
-        run.scenario.dist = dist.string();
-        const Result result = vpc_runner::Run(run.scenario);
+        const SoakRun run = RandomRun(i, shippedDatabase);
+        const RunResult result = watched.Run(run.scenario);
         int code = -1;
         const std::vector<std::string> problems = Problems(run, result, code);
         const bool breaks = run.description.find(" Break") != std::string::npos ||
