@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "start/start_program.h"
 #include "tests/e2e/start/start_cases.h"
+#include "tests/support/strings.h"
 #include "text_page.h"
 #include "tools/viren-pc/keys.h"
 
@@ -30,9 +31,7 @@ struct Page {
   static uint8_t Cell(int n) { return static_cast<uint8_t>(n); }
 };
 
-StringView View(const std::string& text) {
-  return StringView(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint8_t>(text.size()));
-}
+using test_support::View;
 
 void SetBorder(uint8_t colour) {
   platform::Registers regs = {};
