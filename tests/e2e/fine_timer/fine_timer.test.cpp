@@ -141,6 +141,39 @@ TEST_P(FineTimer, Mode2AtEveryKeyWaitAndMode3AtEveryEnd) {
   }
 }
 
+// A program before START.DLL left channel 0 in another mode: START.DLL runs its
+// timer in mode 2 all the same, and leaves mode 3 at its end.
+TEST_P(FineTimer, ATimerLeftInAnotherModeIsTakenOverAndLeftInMode3) {
+  const struct {
+    const char* name;
+    int mode;
+    std::string tail;
+    std::string keys;
+    int exitCode;
+  } table[] = {
+      {"mode 2 left running, the menu", 2, start_cases::LauncherTail(), "Esc", 0},
+      {"mode 0 left, the refusal", 0, "", "Enter", 9},
+  };
+  std::vector<Scenario> scenarios;
+  for (const auto& c : table) {
+    Scenario scenario;
+    scenario.program = "START.DLL";
+    scenario.tail = c.tail;
+    scenario.keys = c.keys;
+    scenario.timerMode = c.mode;
+    scenarios.push_back(scenario);
+  }
+  const std::vector<RunResult> results = machine().RunAll(scenarios);
+  for (size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(table[i].name);
+    VIREN_ASSERT_RAN(results[i]);
+    EXPECT_EQ(results[i].exitCode, table[i].exitCode);
+    ASSERT_EQ(results[i].waits.size(), 1u);
+    EXPECT_EQ(results[i].waits[0].timer, kMode2Command);
+    EXPECT_EQ(results[i].finalPage.timer, kMode3Command);
+  }
+}
+
 // The order of START.DLL's timer writes: mode 2 before anything else touches the
 // timer, 1000 pairs of latched reads to calibrate, and mode 3 the last thing written
 // before the program ends.

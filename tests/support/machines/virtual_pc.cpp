@@ -168,10 +168,6 @@ std::string VirtualPc::CannotObserve(Observation what) const {
 RunResult VirtualPc::Run(const Scenario& scenario) const {
   RunResult result;
   result.machine = Name();
-  if (scenario.timerMode) {
-    result.error = "the virtual PC cannot yet program the timer before a run";
-    return result;
-  }
   // Files being written must not leak into another thread's fork: the child would
   // keep them open for writing and the program copies could not be run (ETXTBSY).
   static std::mutex preparing;
@@ -201,6 +197,7 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
                                                 std::to_string(fault.error)});
   }
   if (scenario.videoMode) args.insert(args.end(), {"--video-mode", std::to_string(*scenario.videoMode)});
+  if (scenario.timerMode) args.insert(args.end(), {"--timer-mode", std::to_string(*scenario.timerMode)});
   if (scenario.screenDump) args.push_back("--screen-dump");
   if (scenario.screenshot) args.insert(args.end(), {"--screenshot", (folder / "screen.png").string()});
   if (!scenario.tail.empty()) {
