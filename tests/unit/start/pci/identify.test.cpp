@@ -7,7 +7,7 @@
 #include <string>
 
 #include "start/pci/pci_scan.h"
-#include "tests/unit/start/pci/scripted_pci.h"
+#include "tests/unit/start/pci/recording_pc.h"
 #include "tests/support/strings.h"
 
 namespace {

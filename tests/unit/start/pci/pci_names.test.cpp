@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/unit/start/pci/scripted_pci.h"
+#include "tests/unit/start/pci/recording_pc.h"
 #include "tests/support/strings.h"
 
 namespace {

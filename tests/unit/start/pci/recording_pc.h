@@ -1,6 +1,8 @@
-// A scripted stand-in for the PCI BIOS and the DOS file calls of controller
-// detection: a machine of PCI devices, files held in memory, and a record of every
-// call so that register use, call order and open/close balance can be checked.
+// Controller detection on a private virtual PC with a recording hook: a machine of
+// PCI devices served by the virtual PC's PCI BIOS (as a machine description), files
+// in a scratch folder that is its current directory, and a record of every BIOS and
+// DOS file call, so that register use, call order and open/close balance can be
+// checked. The hook wraps the platform calls at link time (see CMakeLists.txt).
 #pragma once
 
 #include <cstdint>
