@@ -9,7 +9,7 @@
 #include "tests/support/launch_token.h"
 #include "tests/support/run/run_folder.h"
 #include "tools/dosharness/case_format.h"
-#include "tools/pcimachine/pci_machine.h"
+#include "machine/pci_machine.h"
 #include "tools/viren-pc/keys.h"
 
 #ifndef VIREN_DOS_BUILD
@@ -231,13 +231,13 @@ RunResult DosHarnessMachine::Run(const Scenario& scenario) const {
   // Without a machine description the harness would pass the calls on to the
   // machine's own BIOS; a scenario without one means no PCI BIOS at all.
   const std::string description = scenario.pciMachine.value_or("bios none\n");
-  PciMachine machine;
+  machine::PciMachine parsed;
   std::string error;
-  if (!ParsePciMachine(description, machine, error)) {
+  if (!machine::ParsePciMachine(description, parsed, error)) {
     result.error = "machine description: " + error;
     return result;
   }
-  image = PciMachineImage(machine);
+  image = machine::PciMachineImage(parsed);
   if (image.size() > dosharness::kPciMaxImageBytes) {
     result.error = "machine description has too many devices for the harness";
     return result;
