@@ -159,11 +159,13 @@ TEST_P(Harness, CtrlBreakRaisesInt1BhThenServesKeyZero) {
 // DOS clears it.
 TEST_P(Harness, CtrlBreakSetsTheBiosFlagThatOnlyAHandlerOrDosClears) {
   const run::RunResult result = Probe("unhook key exit 2A", "Break");
-  EXPECT_EQ(Line(result.finalPage, 1), "K0000");
   if (DifferencesOf(GetParam()).dosChecksBiosBreakFlag) {
+    // DOS echoes the break where the cursor is: over the probe's first line.
+    EXPECT_EQ(Line(result.finalPage, 1).substr(0, 2), "^C");
     EXPECT_FALSE(result.biosBreakFlag);
     EXPECT_EQ(result.termination, 1) << "ended through int 23h, as by Ctrl-C";
   } else {
+    EXPECT_EQ(Line(result.finalPage, 1), "K0000");
     EXPECT_TRUE(result.biosBreakFlag);
     EXPECT_EQ(result.exitCode, 0x2A);
     EXPECT_EQ(result.termination, 0);
@@ -243,6 +245,20 @@ TEST_P(Harness, SetsTheCasesVideoModeAndLogsTheModeAtWaitsAndAtTheEnd) {
     EXPECT_EQ(result.waits[1].videoMode, table[i].logged);
     EXPECT_EQ(result.finalPage.videoMode, table[i].logged);
     EXPECT_EQ(result.exitCode, 0);
+  }
+}
+
+// The case's timer mode is programmed before the target runs: PROBE.COM leaves the
+// timer alone, so its key wait and its end show that mode.
+TEST_P(Harness, ProgramsTheCasesTimerModeBeforeTheTarget) {
+  for (int mode : {0, 2}) {
+    run::Scenario scenario = ProbeScenario("key", "Enter");
+    scenario.timerMode = mode;
+    const run::RunResult result = machine().Run(scenario);
+    ASSERT_TRUE(result.completed) << result.error;
+    ASSERT_EQ(result.waits.size(), 1u);
+    EXPECT_EQ(result.waits[0].timer, 0x30 | mode << 1) << "mode " << mode;
+    EXPECT_EQ(result.finalPage.timer, 0x30 | mode << 1) << "mode " << mode;
   }
 }
 

@@ -62,6 +62,7 @@ constexpr char kAutoexec[] =
     "@ECHO OFF\r\n"
     "C:\r\n"
     "QEMUCTL boot\r\n"
+    "CLS\r\n"
     "HARNESS.COM\r\n"
     "QEMUCTL end\r\n";
 constexpr char kBootMark[] = "boot\n";
@@ -370,9 +371,9 @@ BootRun BootOnce(const fs::path& root, const Displays& displays, int timeoutSeco
 }
 
 // The key lines of DATA\PCI.DAT's records of `kind` ('V' vendor, 'D' device) that
-// read `from` now read `to`. Records are three lines from the first; a line ends at
-// a carriage return with one line feed after it.
-void RekeyDatabase(std::string& database, char kind, const std::string& from, const std::string& to) {
+// read `a` now read `b`, and those that read `b` now read `a`. Records are three
+// lines from the first; a line ends at a carriage return with one line feed after it.
+void SwapKeys(std::string& database, char kind, const std::string& a, const std::string& b) {
   size_t start = 0;
   bool ofKind = false;
   for (int line = 0; start < database.size(); ++line) {
@@ -381,9 +382,8 @@ void RekeyDatabase(std::string& database, char kind, const std::string& from, co
     const std::string text = database.substr(start, end - start);
     if (line % 3 == 0) {
       ofKind = text.size() >= 2 && static_cast<char>(text[1] - text[0]) == kind;
-    } else if (line % 3 == 1 && ofKind && text == from) {
-      database.replace(start, from.size(), to);
-      end += to.size() - from.size();
+    } else if (line % 3 == 1 && ofKind && (text == a || text == b)) {
+      database.replace(start, text.size(), text == a ? b : a);
     }
     start = end + 1;
     if (start < database.size() && database[start] == '\n') ++start;
@@ -422,8 +422,9 @@ constexpr unsigned kQemuDisplayDevice = 0x1111;
 // these two: QEMU's display card of the same class (standard VGA for 030000h, the
 // VGA-less display for 038000h, beside an ISA VGA for the text page) stands for the
 // described display device, and in the run's DATA\PCI.DAT the described vendor and
-// device keys become the card's. Whatever the database names the described device,
-// it names QEMU's card. Without a PCI BIOS or a display device in the description,
+// device keys trade places with the card's. Whatever the database names the described
+// device, it names QEMU's card, from the same place in the file (so a lookup reads as
+// far as on the other machines). Without a PCI BIOS or a display device in the description,
 // QEMU has its standard VGA and the database stays as it is (it does not name that
 // card). Other display classes have no card here: the run is refused.
 std::string RealisePciMachine(const std::optional<std::string>& description, const fs::path& drive,
@@ -445,8 +446,8 @@ std::string RealisePciMachine(const std::optional<std::string>& description, con
   const fs::path path = Resolve(drive, "DATA\\PCI.DAT");
   std::string database;
   if (!ReadFile(path, database)) return "";
-  RekeyDatabase(database, 'V', Hex4(config[0] | config[1] << 8), Hex4(kQemuDisplayVendor));
-  RekeyDatabase(database, 'D', Hex4(config[2] | config[3] << 8), Hex4(kQemuDisplayDevice));
+  SwapKeys(database, 'V', Hex4(config[0] | config[1] << 8), Hex4(kQemuDisplayVendor));
+  SwapKeys(database, 'D', Hex4(config[2] | config[3] << 8), Hex4(kQemuDisplayDevice));
   return WriteFile(path, database) ? "" : "cannot write DATA\\PCI.DAT";
 }
 

@@ -157,6 +157,11 @@ std::string VirtualPc::CannotObserve(Observation what) const {
       return "the virtual PC reports only the numbers of vectors left pointing into an ended program";
     case Observation::kBiosBreakFlag:
       return "the virtual PC has no BIOS data area: its Ctrl-Break handling is host code";
+    case Observation::kSteadyClock:
+      return "the virtual PC's timer runs on the host's clock, and a host process can be descheduled for "
+             "longer than the fine timer's correction window between its latch and the tick word";
+    case Observation::kStartModeFlag:
+      return "the virtual PC powers on in modes 0 to 7Fh; bit 7 is a flag of a mode set, not a mode";
     default:
       return "";
   }
@@ -165,10 +170,6 @@ std::string VirtualPc::CannotObserve(Observation what) const {
 RunResult VirtualPc::Run(const Scenario& scenario) const {
   RunResult result;
   result.machine = Name();
-  if (scenario.timerMode) {
-    result.error = "the virtual PC cannot yet program the timer before a run";
-    return result;
-  }
   // Files being written must not leak into another thread's fork: the child would
   // keep them open for writing and the program copies could not be run (ETXTBSY).
   static std::mutex preparing;
@@ -180,7 +181,7 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
   }
   const fs::path drive = folder / "run";
   const fs::path build = VIREN_HOST_BUILD;
-  result.error = PrepareRunFolder(scenario, dist_, {build / "vpc", build / "launcher-probes"}, drive);
+  result.error = PrepareRunFolder(scenario, dist_, {build / "dostest", build / "launcher-probes"}, drive);
   if (!result.error.empty()) {
     RemoveScratchFolder(folder);
     return result;
@@ -198,6 +199,7 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
                                                 std::to_string(fault.error)});
   }
   if (scenario.videoMode) args.insert(args.end(), {"--video-mode", std::to_string(*scenario.videoMode)});
+  if (scenario.timerMode) args.insert(args.end(), {"--timer-mode", std::to_string(*scenario.timerMode)});
   if (scenario.screenDump) args.push_back("--screen-dump");
   if (scenario.screenshot) args.insert(args.end(), {"--screenshot", (folder / "screen.png").string()});
   if (!scenario.tail.empty()) {
