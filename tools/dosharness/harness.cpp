@@ -371,7 +371,8 @@ void SetAx(HookFrame& frame, uint16_t ax) { frame.eax = (frame.eax & 0xFFFF0000u
 void ServeExhausted(HookFrame& frame) {
   if (++exhaustedCount > kExhaustedWaitLimit) {
     forced = true;
-    platform::DosTerminate(0xFF);  // ends the current process: the child
+    EndProgramOnReturn(frame);
+    return;
   }
   InvokeCtrlBreak();
   SetAx(frame, 0x0000);

@@ -122,4 +122,12 @@ viren_invoke_int1b:
     cld
     retl
 
+/* Where EndProgramOnReturn sends a hook's return: ends the program that raised the
+ * hooked interrupt, on its own stack, with exit code FFh. */
+    .section .text.viren_end_program, "ax", @progbits
+    .globl viren_end_program
+viren_end_program:
+    movw $0x4CFF, %ax
+    int $0x21
+
     .section .note.GNU-stack, "", @progbits

@@ -124,6 +124,12 @@ void ResetHookState() { viren_hook_depth = 0; }
 extern "C" void viren_invoke_int1b();
 void InvokeCtrlBreak() { viren_invoke_int1b(); }
 
+extern "C" char viren_end_program[];
+void EndProgramOnReturn(HookFrame& frame) {
+  frame.cs = CodeSegment();
+  frame.ip = Offset(viren_end_program);
+}
+
 DosError DosAllocate(uint16_t paragraphs, uint16_t& segment) {
   uint16_t ax = 0x4800;
   bool carry;

@@ -66,6 +66,12 @@ void ResetHookState();
 // 0040:0071h), then raises int 1Bh.
 void InvokeCtrlBreak();
 
+// Makes the hook return into a stub that ends the interrupted program with exit code
+// FFh (int 21h AH=4Ch). The end so comes from the program's own context, with the
+// hook's stack given up: ending it from inside the hook left FreeDOS executing
+// garbage afterwards.
+void EndProgramOnReturn(HookFrame& frame);
+
 // DOS memory blocks (int 21h AH=48h/49h) and the largest free block in paragraphs.
 DosError DosAllocate(uint16_t paragraphs, uint16_t& segment);
 DosError DosFree(uint16_t segment);

@@ -187,9 +187,6 @@ TEST_P(Harness, AUsedUpScriptActsAsCtrlBreakAndEndsAProgramThatKeepsWaiting) {
   EXPECT_TRUE(polling.keysExhausted);
   EXPECT_FALSE(polling.forced);
 
-  // Open fault on FreeDOS: the harness's end of the child from inside its int 16h hook
-  // leaves FreeDOS executing invalid opcodes, so that machine leaves this case out.
-  if (GetParam() == "FreeDos") return;
   const run::RunResult hanging = Probe("hang", "0x1C0D");
   EXPECT_TRUE(hanging.forced);
   EXPECT_TRUE(hanging.keysExhausted);
