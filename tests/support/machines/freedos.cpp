@@ -12,18 +12,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <future>
 #include <nlohmann/json.hpp>
 #include <semaphore>
-#include <sstream>
 #include <thread>
 
 #include "platform/host/cp866.h"
 #include "tests/support/run/dos_harness.h"
 #include "tests/support/run/run_folder.h"
+#include "tests/support/run/spawn.h"
 #include "tools/dosharness/case_format.h"
 #include "machine/pci_machine.h"
 
@@ -75,46 +72,10 @@ std::counting_semaphore<256>& QemuSlots() {
   return slots;
 }
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::stringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs `argv` to its end with output to `output`; its exit status, -1 if it did not run.
 int RunTool(const std::vector<std::string>& argv, const fs::path& output) {
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-      close(out);
-    }
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const pid_t pid = Spawn(argv, output);
+  return pid < 0 ? -1 : WaitForExit(pid);
 }
 
 // CHS bytes of a partition entry for sector `lba`.
@@ -148,10 +109,8 @@ std::string MakeDisk(const fs::path& image, const fs::path& drive, const fs::pat
   PutDword(entry + 12, kPartitionEnd - kPartitionStart);
   mbr[510] = 0x55;
   mbr[511] = 0xAA;
-  {
-    std::ofstream out(image, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(mbr), sizeof mbr);
-    if (!out) return "cannot write the disk image";
+  if (!WriteFile(image, std::string(reinterpret_cast<const char*>(mbr), sizeof mbr))) {
+    return "cannot write the disk image";
   }
   std::error_code failure;
   fs::resize_file(image, static_cast<uintmax_t>(kDiskSectors) * kSectorBytes, failure);
@@ -161,12 +120,12 @@ std::string MakeDisk(const fs::path& image, const fs::path& drive, const fs::pat
                std::to_string(kHeads), "-s", std::to_string(kSectorsPerTrack), "-H",
                std::to_string(kPartitionStart), "::"},
               toolOutput) != 0) {
-    return "mformat failed: " + ReadText(toolOutput);
+    return "mformat failed: " + ReadFile(toolOutput);
   }
   std::vector<std::string> copy = {"mcopy", "-s", "-Q", "-i", partition};
   for (const auto& item : fs::directory_iterator(drive)) copy.push_back(item.path().string());
   copy.push_back("::");
-  if (RunTool(copy, toolOutput) != 0) return "mcopy onto the disk image failed: " + ReadText(toolOutput);
+  if (RunTool(copy, toolOutput) != 0) return "mcopy onto the disk image failed: " + ReadFile(toolOutput);
   return "";
 }
 
@@ -176,16 +135,12 @@ std::string MakeFloppy(const fs::path& floppy, const fs::path& root, const fs::p
   if (failure) return "cannot copy the FreeDOS floppy: " + failure.message();
   fs::permissions(floppy, fs::perms::owner_write, fs::perm_options::add, failure);
   const fs::path autoexec = root / "AUTOEXEC.BAT";
-  {
-    std::ofstream out(autoexec, std::ios::binary | std::ios::trunc);
-    out << kAutoexec;
-  }
+  if (!WriteFile(autoexec, kAutoexec)) return "cannot write AUTOEXEC.BAT";
   if (RunTool({"mcopy", "-o", "-i", floppy.string(), autoexec.string(), "::AUTOEXEC.BAT"}, toolOutput) != 0) {
-    return "mcopy onto the floppy failed: " + ReadText(toolOutput);
+    return "mcopy onto the floppy failed: " + ReadFile(toolOutput);
   }
   return "";
 }
-
 
 // QEMU's PCI display devices, in slot order; none: an ISA VGA for the text page.
 using Displays = std::vector<std::string>;
@@ -293,7 +248,7 @@ std::string ScreenNow(Qmp& qmp, const fs::path& dump) {
                     {"arguments", {{"val", 0xB8000}, {"size", 4000}, {"filename", dump.string()}}}})) {
     return "(the screen could not be read)\n";
   }
-  const std::string page = ReadText(dump);
+  const std::string page = ReadFile(dump);
   if (page.size() != 4000) return "(the screen could not be read)\n";
   std::string text;
   for (int row = 0; row < 25; ++row) {
@@ -321,25 +276,9 @@ BootRun BootOnce(const fs::path& root, const Displays& displays, int timeoutSeco
   std::error_code ignored;
   fs::remove(marks, ignored);
   fs::remove(root / "qmp.sock", ignored);
-  const std::vector<std::string> argv = QemuArguments(root, displays);
-  const std::string output = (root / "qemu.out").string();
-  const pid_t pid = fork();
+  fs::remove(root / "qemu.out", ignored);
+  const pid_t pid = Spawn(QemuArguments(root, displays), root / "qemu.out");
   if (pid < 0) return run;
-  if (pid == 0) {
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-      close(out);
-    }
-    const int in = open("/dev/null", O_RDONLY);
-    if (in >= 0) dup2(in, 0);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
   Qmp qmp;
   const bool connected = qmp.Connect(root / "qmp.sock");
   const auto started = Clock::now();
@@ -352,7 +291,7 @@ BootRun BootOnce(const fs::path& root, const Displays& displays, int timeoutSeco
       return run;
     }
     const auto now = Clock::now();
-    if (!booted && ReadText(marks).find(kBootMark) != std::string::npos) {
+    if (!booted && ReadFile(marks).find(kBootMark) != std::string::npos) {
       booted = now;
       json answer;
       if (qmp.Execute({{"execute", "query-pci"}}, &answer)) run.pciDevices = answer.dump();
@@ -516,7 +455,7 @@ class FreeDos : public DosHarnessMachine {
     switch (run.outcome) {
       case Boot::kEnded:
         if (run.status == 1) break;
-        error = "QEMU ended with status " + std::to_string(run.status) + ": " + ReadText(prepared.root / "qemu.out");
+        error = "QEMU ended with status " + std::to_string(run.status) + ": " + ReadFile(prepared.root / "qemu.out");
         return false;
       case Boot::kHung:
         error = "FreeDOS did not boot in " + std::to_string(kBootAttempts) + " tries";
@@ -526,7 +465,7 @@ class FreeDos : public DosHarnessMachine {
                 " s; the screen then:\n" + run.screen;
         return false;
       case Boot::kFailed:
-        error = "QEMU could not run: " + ReadText(prepared.root / "qemu.out");
+        error = "QEMU could not run: " + ReadFile(prepared.root / "qemu.out");
         return false;
     }
     const fs::path logCopy = prepared.root / dosharness::kLogFileName;
