@@ -24,16 +24,19 @@ namespace fs = std::filesystem;
 constexpr char kScript[] = VIREN_SOURCE_DIR "/tools/dosbox-run";
 
 // The stand-in: takes the folder from `-c 'mount c "FOLDER"'`, writes it to
-// mounted.txt, copies it to seen/, writes its pid, then waits as long as
-// STAND_IN_WAIT says (DOSBox's window open).
+// mounted.txt, copies it to seen/, writes its pid, then stays as long as
+// STAND_IN_WAIT says (DOSBox's window open); a SIGTERM ends it early, noted in
+// stopped.txt.
 constexpr char kStandIn[] = R"(#!/usr/bin/env bash
 for argument in "$@"; do
   if [[ "$argument" == "mount c "* ]]; then folder=${argument#mount c \"}; folder=${folder%\"}; fi
 done
 cp -r "$folder" "$STAND_IN_LOG/seen"
 echo $$ > "$STAND_IN_LOG/pid"
+sleep "${STAND_IN_WAIT:-0}" &
+trap 'kill $!; echo TERM > "$STAND_IN_LOG/stopped.txt"; exit 143' TERM
 printf '%s' "$folder" > "$STAND_IN_LOG/mounted.txt"
-exec sleep "${STAND_IN_WAIT:-0}"
+wait $!
 )";
 
 std::string ReadBytes(const fs::path& path) {
@@ -100,7 +103,8 @@ TEST_F(DosboxRun, StoppingTheScriptEndsDosboxAndRemovesTheCopy) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     fs::remove_all(folder_ / "log");
     fs::create_directories(folder_ / "log");
-    const pid_t script = Start("60");
+    // Longer than the test waits: DOSBox ending by itself fails the test.
+    const pid_t script = Start("20");
     // Until the stand-in has written its last record.
     for (int i = 0; i < 500 && !fs::exists(folder_ / "log/mounted.txt"); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -111,6 +115,7 @@ TEST_F(DosboxRun, StoppingTheScriptEndsDosboxAndRemovesTheCopy) {
     const int status = Wait(script);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "signal " << signal << ": " << status;
     EXPECT_FALSE(fs::exists(Mounted().parent_path())) << "signal " << signal;
+    EXPECT_EQ(ReadBytes(folder_ / "log/stopped.txt"), "TERM\n") << "signal " << signal << ": DOSBox was not stopped";
     EXPECT_NE(kill(dosbox, 0), 0) << "signal " << signal << ": DOSBox still runs";
     if (kill(dosbox, 0) == 0) kill(dosbox, SIGKILL);
   }
