@@ -11,6 +11,8 @@
 //                            it the calls go on to the BIOS underneath
 //   videomode 13             int 10h AH=00h with AL=13h before the target runs;
 //                            without it the mode stays as DOS left it
+//   timermode 2              channel 0 of the 8254 programmed to mode 2 (0-5; low then
+//                            high byte, binary, reload 65536) before the target runs
 //   screens 10               how many key-wait screens to keep (default 10h)
 //   failread INF\TEST.INF 1000 5
 //                            reads of that file (as opened, letters in either case)

@@ -36,6 +36,8 @@ int screenCapacity;
 char pciFileName[13];
 bool videoModeGiven;
 uint8_t videoMode;  // set through int 10h AH=00h before the target runs
+bool timerModeGiven;
+uint8_t timerMode;  // channel 0's mode, programmed before the target runs
 uint8_t maskSecret[kMaxMaskBytes];  // shown masked in every logged screen
 int maskLength;
 
@@ -116,6 +118,16 @@ uint8_t TimerStatus() {
   platform::OutByte(0x43, 0xE2);  // read-back: latch the status of channel 0 only
   platform::IoDelay();
   return platform::InByte(0x40);
+}
+
+// Channel 0 in `mode`, low then high byte, binary, reload 0 (65536), as a program
+// before the target could have left it.
+void SetTimerMode(uint8_t mode) {
+  platform::OutByte(0x43, static_cast<uint8_t>(0x30 | mode << 1));
+  platform::IoDelay();
+  platform::OutByte(0x40, 0x00);
+  platform::IoDelay();
+  platform::OutByte(0x40, 0x00);
 }
 
 // The current video mode as int 10h AH=0Fh reports it in AL (bit 7 included).
@@ -268,6 +280,10 @@ const char* ParseCase(uint16_t length) {
       if (!numeric || wordCount != 2 || numbers[0] > 0xFF) return "bad videomode";
       videoModeGiven = true;
       videoMode = static_cast<uint8_t>(numbers[0]);
+    } else if (Same(keyword, "timermode")) {
+      if (!numeric || wordCount != 2 || numbers[0] > 5) return "bad timermode";
+      timerModeGiven = true;
+      timerMode = static_cast<uint8_t>(numbers[0]);
     } else if (Same(keyword, "screens")) {
       if (!numeric || wordCount != 2 || numbers[0] > static_cast<uint32_t>(kMaxScreens)) return "bad screens";
       screenCapacity = static_cast<int>(numbers[0]);
@@ -534,6 +550,7 @@ void RunProgram() {
 
   // Before the hooks: the mode set is the case's setting, not the child's doing.
   if (videoModeGiven) SetVideoMode(videoMode);
+  if (timerModeGiven) SetTimerMode(timerMode);
   const uint8_t startMode = CurrentVideoMode();
   InstallHook(0x10, Video);
   InstallHook(0x16, Keyboard);
