@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/cp866.h"
+#include "tests/support/machines/dosbox.h"
 #include "tests/support/run/dos_harness.h"
 #include "tests/support/run/e2e.h"
 #include "tests/support/run/run_folder.h"
@@ -55,10 +56,10 @@ class DosBoxFromImage : public run::DosHarnessMachine {
 
  protected:
   std::string MissingTool() const override {
-    for (const char* tool : {"dosbox", "timeout", "mformat", "mcopy", "mpartition"}) {
-      if (!run::OnPath(tool)) return std::string(tool) + " is not installed";
+    for (const char* tool : {"mformat", "mcopy", "mpartition"}) {
+      if (!run::OnPath(tool)) return std::string(tool) + " is not installed (package mtools)";
     }
-    return "";
+    return run::MissingDosBox();
   }
 
   bool RunPrepared(const run::PreparedCase& prepared, std::string& log, std::string& error) const override {
@@ -86,33 +87,9 @@ class DosBoxFromImage : public run::DosHarnessMachine {
       return false;
     }
     const std::string drive = hardDisk_ ? "c" : "a";
-    const std::string cycles = prepared.fullSpeed ? "max" : "fixed 20000";
-    run::WriteFile(prepared.root / "dosbox.conf",
-                   "[sdl]\noutput=surface\n"
-                   "[dosbox]\nmemsize=16\n"
-                   "[cpu]\ncore=normal\ncycles=" + cycles + "\n"
-                   "[mixer]\nnosound=true\n"
-                   "[speaker]\npcspeaker=false\n"
-                   "[autoexec]\n"
-                   "imgmount " + drive + " viren.img -t " + (hardDisk_ ? "hdd" : "floppy") + "\n" +
-                   drive + ":\n"
-                   "cls\n" +
-                   dosharness::kHarnessFileName + "\n"
-                   "exit\n");
-    fs::create_directories(prepared.root / "home");
-    const std::string seconds = std::to_string(prepared.timeoutSeconds);
-    const int status = Shell("cd '" + prepared.root.string() + "' && HOME='" + (prepared.root / "home").string() +
-                                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 " + seconds +
-                                 " dosbox -conf dosbox.conf -noconsole",
-                             prepared.root / "dosbox.out");
-    if (status == 124 || status == 137) {
-      error = "DOSBox ran into the timeout of " + seconds + " s";
-      return false;
-    }
-    if (status != 0) {
-      error = "DOSBox could not run (exit status " + std::to_string(status) + ")";
-      return false;
-    }
+    const std::string mount =
+        "imgmount " + drive + " viren.img -t " + (hardDisk_ ? "hdd" : "floppy") + "\n" + drive + ":\n";
+    if (!run::RunHarnessInDosBox(prepared, prepared.root, mount, error)) return false;
     const fs::path logCopy = prepared.root / dosharness::kLogFileName;
     if (Shell("MTOOLS_SKIP_CHECK=1 mcopy -n -i '" + disk + "' ::" + dosharness::kLogFileName + " '" +
                   logCopy.string() + "'",
