@@ -45,6 +45,11 @@ uint8_t ReadTextPage(uint16_t offset);
 // Low word of the BIOS tick count at 0040:006Ch.
 uint16_t BiosTickWord();
 
+// The first byte equal to `value` in [from, end), or `end` when there is none. The
+// text-file reader finds its line ends and Ctrl-Z with it; on DOS it is one string
+// instruction.
+const uint8_t* FindByte(const uint8_t* from, const uint8_t* end, uint8_t value);
+
 // DOS services. Every call returns a DOS error code, 0 for success.
 using DosError = uint16_t;
 constexpr DosError kDosOk = 0;
