@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "cp866_text.h"
+#include "tests/support/cp866.h"
 #include "tests/dosbox/dosbox_runner.h"
 #include "tests/robust/robust_support.h"
 
 namespace {
 
 using robust::Token;
-using testpage::Cp866;
+using test_support::Cp866;
 
 constexpr uint16_t kEnter = 0x1C0D;
 constexpr size_t kMiB = 1 << 20;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/dosbox/dosbox_runner.h"
-#include "tests/launcher_e2e/probe_report.h"
+#include "tests/support/launcher_probes/probe_report.h"
 #include "tests/robust/robust_support.h"
 
 namespace {

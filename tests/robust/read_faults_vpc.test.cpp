@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/robust/robust_support.h"
-#include "tests/start_cases/large_files.h"
+#include "tests/support/large_files.h"
 #include "tests/vpc/vpc_runner.h"
 
 namespace {

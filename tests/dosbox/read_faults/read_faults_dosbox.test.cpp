@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tests/dosbox/dosbox_runner.h"
-#include "tests/launcher_e2e/probe_report.h"
-#include "tests/start_cases/large_files.h"
+#include "tests/support/launcher_probes/probe_report.h"
+#include "tests/support/large_files.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/dosbox/dosbox_runner.h"
-#include "tests/start_cases/start_cases.h"
+#include "tests/e2e/start/start_cases.h"
 
 namespace {
 

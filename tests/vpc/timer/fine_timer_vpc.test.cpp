@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/start_cases/start_cases.h"
+#include "tests/e2e/start/start_cases.h"
 #include "tests/vpc/vpc_runner.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
 #include "start/start_program.h"
-#include "tests/start_cases/start_cases.h"
+#include "tests/e2e/start/start_cases.h"
 #include "text_page.h"
 #include "tools/viren-pc/keys.h"
 

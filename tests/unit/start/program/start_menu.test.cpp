@@ -16,7 +16,7 @@
 namespace {
 
 using testpage::CheckSpan;
-using testpage::Cp866;
+using test_support::Cp866;
 using testpage::Span;
 
 constexpr char kShade = '\xB0';

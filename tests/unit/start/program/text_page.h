@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "cp866_text.h"
+#include "tests/support/cp866.h"
 
 namespace testpage {
 
