@@ -30,11 +30,10 @@ static_assert(kIdentityTexts[1].length == 33 && kIdentityTexts[2].length == 43 &
 
 }  // namespace
 
-ShortString SystemIdentityText(uint8_t index) {
-  ShortString text;
-  if (index >= 1 && index <= 4) {
-    const IdentityEntry& entry = kIdentityTexts[index - 1];
-    text = StringView(reinterpret_cast<const uint8_t*>(entry.chars), entry.length);
-  }
-  return text;
+StringView SystemIdentityView(uint8_t index) {
+  if (index < 1 || index > 4) return StringView();
+  const IdentityEntry& entry = kIdentityTexts[index - 1];
+  return StringView(reinterpret_cast<const uint8_t*>(entry.chars), entry.length);
 }
+
+ShortString SystemIdentityText(uint8_t index) { return SystemIdentityView(index); }
