@@ -33,7 +33,8 @@ class TextFile {
   // runs past the block's end is moved to its start and the block filled up first.
   // False, with nothing read, only when the group is longer than the block: the
   // caller then reads the lines one at a time with ReadLine.
-  bool ReadLines(StringView* lines, uint8_t count);
+  template <uint8_t Count>
+  bool ReadLines(StringView (&lines)[Count]);
   // Closes the file; nothing happens when it is not open.
   void Close();
 
@@ -56,12 +57,14 @@ class TextFile {
 
 // Inline, because it runs for every record of a database: the lines are found in
 // the block with one byte search each and handed out where they stand.
-inline bool TextFile::ReadLines(StringView* lines, uint8_t count) {
+template <uint8_t Count>
+inline bool TextFile::ReadLines(StringView (&lines)[Count]) {
   const uint8_t* at = next_;
-  for (uint8_t i = 0; i < count; ++i) {
-    const uint8_t* lineEnd = platform::FindByte(at, end_, kCarriageReturn);
+  const uint8_t* const end = end_;
+  for (uint8_t i = 0; i < Count; ++i) {
+    const uint8_t* lineEnd = platform::FindByte(at, end, kCarriageReturn);
     // The byte after the CR must be in the block too, to tell whether it is an LF.
-    if (end_ - lineEnd < 2) return ReadLinesAtBlockEnd(lines, count);
+    if (end - lineEnd < 2) return ReadLinesAtBlockEnd(lines, Count);
     const uint16_t length = static_cast<uint16_t>(lineEnd - at);
     lines[i] = StringView(at, length < kMaximumLine ? static_cast<uint8_t>(length) : kMaximumLine);
     at = lineEnd + 1;

@@ -24,7 +24,7 @@ struct NameRecord {
 // Reads the next three lines. Past the end of the file the missing lines read as
 // empty texts, so a cut-off last record is still tested like any other.
 inline void ReadRecord(TextFile& file, NameRecord& record) {
-  if (!file.ReadLines(record.lines, 3)) {
+  if (!file.ReadLines(record.lines)) {
     for (int i = 0; i < 3; ++i) {
       file.ReadLine(record.held[i]);
       record.lines[i] = record.held[i];
