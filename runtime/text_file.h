@@ -27,26 +27,25 @@ class TextFile {
   // Reads the next line into `line` and skips the rest of it with its line end.
   // At the end of the file `line` becomes empty.
   void ReadLine(ShortString& line);
-  // Reads the next `count` lines without copying them: each view shows a line's
-  // first 255 characters where it stands in the block, and stays valid until the
-  // file is read again. Past the end of the file the lines are empty. A group that
-  // runs past the block's end is moved to its start and the block filled up first.
-  // False, with nothing read, only when the group is longer than the block: the
-  // caller then reads the lines one at a time with ReadLine.
+  // Reads the next `Count` lines without copying them: each stands where it is in
+  // the block (LineText gives its first 255 characters) until the file is read
+  // again. Past the end of the file the lines are empty. A group that runs past the
+  // block's end is moved to its start and the block filled up first. False, with
+  // nothing read, only when the group is longer than the block: the caller then
+  // reads the lines one at a time with ReadLine.
   template <uint8_t Count>
-  bool ReadLines(StringView (&lines)[Count]);
+  bool ReadLines(platform::LineBounds (&lines)[Count]);
   // Closes the file; nothing happens when it is not open.
   void Close();
 
  private:
   static constexpr uint8_t kCarriageReturn = 0x0D;
   static constexpr uint8_t kLineFeed = 0x0A;
-  static constexpr uint8_t kMaximumLine = 255;
 
   bool AtBlockEnd();
   bool HaveByte(const void* caller);
   bool Fill(const void* caller);
-  bool ReadLinesAtBlockEnd(StringView* lines, uint8_t count);
+  bool ReadLinesAtBlockEnd(platform::LineBounds* lines, uint8_t count);
 
   uint16_t handle_ = 0;
   bool open_ = false;
@@ -55,21 +54,18 @@ class TextFile {
   const uint8_t* end_ = nullptr;   // end of the bytes in the block
 };
 
-// Inline, because it runs for every record of a database: the lines are found in
-// the block with one byte search each and handed out where they stand.
+// A line as ReadLines hands it out, cut to the 255 characters a line keeps.
+inline StringView LineText(const platform::LineBounds& line) {
+  const uint16_t length = static_cast<uint16_t>(line.lineEnd - line.first);
+  return StringView(line.first, length < 255 ? static_cast<uint8_t>(length) : uint8_t{255});
+}
+
+// Inline, because it runs for every record of a database: the platform finds the
+// lines in the block, one string instruction each.
 template <uint8_t Count>
-inline bool TextFile::ReadLines(StringView (&lines)[Count]) {
-  const uint8_t* at = next_;
-  const uint8_t* const end = end_;
-  for (uint8_t i = 0; i < Count; ++i) {
-    const uint8_t* lineEnd = platform::FindByte(at, end, kCarriageReturn);
-    // The byte after the CR must be in the block too, to tell whether it is an LF.
-    if (end - lineEnd < 2) return ReadLinesAtBlockEnd(lines, Count);
-    const uint16_t length = static_cast<uint16_t>(lineEnd - at);
-    lines[i] = StringView(at, length < kMaximumLine ? static_cast<uint8_t>(length) : kMaximumLine);
-    at = lineEnd + 1;
-    if (*at == kLineFeed) ++at;
-  }
-  next_ = at;
+inline bool TextFile::ReadLines(platform::LineBounds (&lines)[Count]) {
+  const uint8_t* next = platform::FindLines(next_, end_, lines, Count);
+  if (next == nullptr) return ReadLinesAtBlockEnd(lines, Count);
+  next_ = next;
   return true;
 }

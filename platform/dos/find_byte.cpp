@@ -1,5 +1,5 @@
-// The byte search of the text-file reader: one `repne scasb` over the range. Built
-// with link-time optimisation, so that it inlines into the reader's loops.
+// The byte and line searches of the text-file reader: `repne scasb` over the range.
+// Built with link-time optimisation, so that they inline into the reader's loops.
 #include "platform/platform.h"
 
 namespace platform {
@@ -23,6 +23,38 @@ const uint8_t* FindByte(const uint8_t* from, const uint8_t* end, uint8_t value) 
       : "+D"(from), "+c"(count), "=@ccz"(found)
       : "a"(value), "m"(*reinterpret_cast<const SearchedBytes*>(from)));
   return found ? from - 1 : end;
+}
+
+// One pass of the loop per line: note the line's start, search its CR, note that,
+// step over one LF. JCXZ stops it where the range ends before a CR or right after
+// one (the LF is unknown then); `count` is left non-zero on that way out. Pointers
+// are 32 bits wide with a zero high half, and the 16-bit string instruction steps
+// only DI, so EDI stays a valid pointer throughout.
+const uint8_t* FindLines(const uint8_t* from, const uint8_t* end, LineBounds* lines, uint8_t count) {
+  uint16_t left = static_cast<uint16_t>(end - from);
+  const uint8_t* lineEnd;
+  asm volatile(
+      "1:\n\t"
+      "movl %%edi, (%%bx)\n\t"
+      "jcxz 3f\n\t"
+      "repne scasb\n\t"
+      "jne 3f\n\t"
+      "jcxz 3f\n\t"
+      "leal -1(%%edi), %[lineEnd]\n\t"
+      "movl %[lineEnd], 4(%%bx)\n\t"
+      "cmpb $0x0A, (%%di)\n\t"
+      "jne 2f\n\t"
+      "incw %%di\n\t"
+      "decw %%cx\n\t"
+      "2:\n\t"
+      "addw $8, %%bx\n\t"
+      "decb %[count]\n\t"
+      "jnz 1b\n\t"
+      "3:"
+      : "+D"(from), "+c"(left), "+b"(lines), [count] "+q"(count), [lineEnd] "=&r"(lineEnd)
+      : "a"(uint8_t{0x0D}), "m"(*reinterpret_cast<const SearchedBytes*>(from))
+      : "memory", "cc");
+  return count == 0 ? from : nullptr;
 }
 
 }  // namespace platform

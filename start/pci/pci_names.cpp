@@ -9,16 +9,16 @@ constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kVendorKind = 'V';
 
 // One record as read. A kind line of fewer than two characters has no kind and
-// matches no kind argument. The lines are views where the reader holds them: in
-// its block, or in `held` for a record longer than the block.
+// matches no kind argument. The lines stand where the reader holds them: in its
+// block, or in `held` for a record longer than the block.
 struct NameRecord {
   bool hasKind;
   uint8_t kind;
-  StringView lines[3];
+  platform::LineBounds lines[3];
   ShortString held[3];
 
-  StringView Key() const { return lines[1]; }
-  StringView Name() const { return lines[2]; }
+  StringView Key() const { return LineText(lines[1]); }
+  StringView Name() const { return LineText(lines[2]); }
 };
 
 // Reads the next three lines. Past the end of the file the missing lines read as
@@ -27,12 +27,12 @@ inline void ReadRecord(TextFile& file, NameRecord& record) {
   if (!file.ReadLines(record.lines)) {
     for (int i = 0; i < 3; ++i) {
       file.ReadLine(record.held[i]);
-      record.lines[i] = record.held[i];
+      record.lines[i] = {record.held[i].Chars(), record.held[i].Chars() + record.held[i].Length()};
     }
   }
-  const StringView kindLine = record.lines[0];
-  record.hasKind = kindLine.Length() >= 2;
-  record.kind = record.hasKind ? static_cast<uint8_t>(kindLine.At(2) - kindLine.At(1)) : 0;
+  const uint8_t* kindLine = record.lines[0].first;
+  record.hasKind = record.lines[0].lineEnd - kindLine >= 2;
+  record.kind = record.hasKind ? static_cast<uint8_t>(kindLine[1] - kindLine[0]) : 0;
 }
 
 bool KindIs(const NameRecord& record, StringView kind) {
