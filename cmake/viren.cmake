@@ -4,6 +4,9 @@
 #   viren_library(NAME SOURCES ... [DEPENDS ...])   system code, both targets
 #   viren_program(NAME OUTPUT FILE SOURCES ... [DEPENDS ...] [STACK BYTES])
 #       a program in dist/ under FILE (e.g. START.DLL); on dos a flat .COM image
+#   viren_test_program(NAME OUTPUT FILE SOURCES ... [DEPENDS ...] [STACK BYTES])
+#       a program the e2e suites run (not shipped), under the same FILE name in the
+#       build tree's dostest/ for both targets
 #   viren_host_test(NAME SOURCES ... [DEPENDS ...] [LABELS ...])  a GoogleTest suite, host only
 #   viren_e2e_test(NAME SOURCES ... [DEPENDS ...] [LABELS ...])   an end-to-end suite on
 #       every test machine (label e2e); it runs after the dos images are brought up to date
@@ -20,6 +23,19 @@ function(viren_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   viren_target_flags(${name})
+endfunction()
+
+set(VIREN_TEST_PROGRAMS "${CMAKE_BINARY_DIR}/dostest")
+
+function(viren_test_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK" "SOURCES;DEPENDS")
+  if(VIREN_TARGET STREQUAL "dos")
+    viren_dos_image(${name} OUTPUT ${ARG_OUTPUT} DIRECTORY "${VIREN_TEST_PROGRAMS}"
+      SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} STACK ${ARG_STACK})
+  else()
+    viren_program(${name} OUTPUT ${ARG_OUTPUT} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VIREN_TEST_PROGRAMS}")
+  endif()
 endfunction()
 
 function(viren_host_test name)
@@ -51,7 +67,7 @@ endfunction()
 # The folders that build for one target only (with everything under them); every
 # other folder builds for both. The one place that says which is which.
 set(VIREN_HOST_ONLY_FOLDERS tests/unit tests/e2e tools/viren-pc tools/pcidat fuzz)
-set(VIREN_DOS_ONLY_FOLDERS tools/dosharness bench/launcher bench/timer)
+set(VIREN_DOS_ONLY_FOLDERS tools/dosharness)
 
 # Whether the folder `dir` (absolute) builds for this target.
 function(viren_folder_builds dir result)

@@ -1,11 +1,11 @@
-// Settings and name-database files of several blocks, for the read-fault suites of
-// both targets: a fault can then fall at the start, on a block boundary or later.
+// Settings and name-database files of several blocks, for the read-fault suites: a
+// fault can then fall at the start, on a block boundary or later.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-namespace start_cases {
+namespace test_support {
 
 // A settings file of about 9 KiB whose only setting, at its end, is english.
 inline std::string LargeSettings() {
@@ -26,4 +26,4 @@ inline std::string LargeNameDatabase() {
   return text + "!w\r\n4B57\r\nKestrelwyck Inc\r\n!e\r\n4D52\r\nMORAY Pentium PCI Chipset (KWX)\r\n";
 }
 
-}  // namespace start_cases
+}  // namespace test_support

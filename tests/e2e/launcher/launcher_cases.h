@@ -61,6 +61,13 @@ inline std::vector<ProbeReport> ProbeReports(const run::RunResult& result) {
 }
 
 
+// A menu code as the launcher hands it to VIRMAIN.DLL: two upper-case hexadecimal
+// digits, value div 16 then value mod 16.
+inline std::string HexByte(int value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return std::string{kDigits[value / 16 % 16], kDigits[value % 16]};
+}
+
 // The tail lengths for a 40-character token: 45 with "HIDE", 49 with "STANDART", 43
 // with two hexadecimal digits.
 inline int ExpectedTailLength(const std::string& keyword) {

@@ -197,6 +197,20 @@ TEST_P(Harness, SetsTheCasesVideoModeAndLogsTheModeAtWaitsAndAtTheEnd) {
   }
 }
 
+// The case's timer mode is programmed before the target runs: PROBE.COM leaves the
+// timer alone, so its key wait and its end show that mode.
+TEST_P(Harness, ProgramsTheCasesTimerModeBeforeTheTarget) {
+  for (int mode : {0, 2}) {
+    run::Scenario scenario = ProbeScenario("key", "Enter");
+    scenario.timerMode = mode;
+    const run::RunResult result = machine().Run(scenario);
+    ASSERT_TRUE(result.completed) << result.error;
+    ASSERT_EQ(result.waits.size(), 1u);
+    EXPECT_EQ(result.waits[0].timer, 0x30 | mode << 1) << "mode " << mode;
+    EXPECT_EQ(result.finalPage.timer, 0x30 | mode << 1) << "mode " << mode;
+  }
+}
+
 constexpr char kMachine[] =
     "# one display controller and a bridge\n"
     "device 00:02.0 class 030000 vendor 4B57 id 4D52 rev 01 irq 0B bar0 E0000008\n"

@@ -155,6 +155,11 @@ std::string VirtualPc::CannotObserve(Observation what) const {
       return "the virtual PC keeps no DOS memory blocks: each program is a host process";
     case Observation::kVectorValues:
       return "the virtual PC reports only the numbers of vectors left pointing into an ended program";
+    case Observation::kSteadyClock:
+      return "the virtual PC's timer runs on the host's clock, and a host process can be descheduled for "
+             "longer than the fine timer's correction window between its latch and the tick word";
+    case Observation::kStartModeFlag:
+      return "the virtual PC powers on in modes 0 to 7Fh; bit 7 is a flag of a mode set, not a mode";
     default:
       return "";
   }
@@ -163,10 +168,6 @@ std::string VirtualPc::CannotObserve(Observation what) const {
 RunResult VirtualPc::Run(const Scenario& scenario) const {
   RunResult result;
   result.machine = Name();
-  if (scenario.timerMode) {
-    result.error = "the virtual PC cannot yet program the timer before a run";
-    return result;
-  }
   // Files being written must not leak into another thread's fork: the child would
   // keep them open for writing and the program copies could not be run (ETXTBSY).
   static std::mutex preparing;
@@ -178,7 +179,7 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
   }
   const fs::path drive = folder / "run";
   const fs::path build = VIREN_HOST_BUILD;
-  result.error = PrepareRunFolder(scenario, dist_, {build / "vpc", build / "launcher-probes"}, drive);
+  result.error = PrepareRunFolder(scenario, dist_, {build / "dostest", build / "launcher-probes"}, drive);
   if (!result.error.empty()) {
     RemoveScratchFolder(folder);
     return result;
@@ -196,6 +197,7 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
                                                 std::to_string(fault.error)});
   }
   if (scenario.videoMode) args.insert(args.end(), {"--video-mode", std::to_string(*scenario.videoMode)});
+  if (scenario.timerMode) args.insert(args.end(), {"--timer-mode", std::to_string(*scenario.timerMode)});
   if (scenario.screenDump) args.push_back("--screen-dump");
   if (scenario.screenshot) args.insert(args.end(), {"--screenshot", (folder / "screen.png").string()});
   if (!scenario.tail.empty()) {

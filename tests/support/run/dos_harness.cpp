@@ -9,7 +9,7 @@
 #include "tests/support/launch_token.h"
 #include "tests/support/run/run_folder.h"
 #include "tools/dosharness/case_format.h"
-#include "tools/pcimachine/pci_machine.h"
+#include "machine/pci_machine.h"
 #include "tools/viren-pc/keys.h"
 
 #ifndef VIREN_DOS_BUILD
@@ -135,6 +135,7 @@ std::string HarnessCaseText(const Scenario& scenario, const std::string& machine
 }
 
 bool ParseHarnessLog(const std::string& log, RunResult& result) {
+  using namespace dosharness;
   std::stringstream lines(log);
   bool ended = false;
   Page wait;  // the wait record's timer, border and mode, for the screen after it
@@ -154,59 +155,59 @@ bool ParseHarnessLog(const std::string& log, RunResult& result) {
       result.error = std::string("harness log: ") + why + ": " + line.substr(0, 80);
       return false;
     };
-    auto want = [&](size_t count) { return args.size() == count; };
-    if (keyword == "harness" || keyword.empty()) {
+    // The record `record`, with all its fields.
+    auto is = [&](const LogRecord& record) { return keyword == record.keyword; };
+    auto complete = [&](const LogRecord& record) { return static_cast<int>(args.size()) == record.fields; };
+    if (keyword.empty()) continue;
+    if (is(kLogHarness) || is(kLogKey) || is(kLogBreak) || is(kLogDroppedScreens) || is(kLogDroppedBorders)) {
       continue;
-    } else if (keyword == "wait") {
-      if (!want(4)) return bad("bad wait");
+    } else if (is(kLogWait)) {
+      if (!complete(kLogWait)) return bad("bad wait");
       ++result.keyWaits;
       // The status read back has the control word's access, mode and BCD bits.
       wait.timer = static_cast<int>(numbers[1] & 0x3F);
       wait.border = static_cast<int>(numbers[2]);
       wait.videoMode = static_cast<int>(numbers[3]);
-    } else if (keyword == "screen") {
-      if (!want(2)) return bad("bad screen");
+    } else if (is(kLogScreen)) {
+      if (!complete(kLogScreen)) return bad("bad screen");
       Page page = wait;
       if (!ParsePage(args[1], page)) return bad("bad screen bytes");
       result.waits.push_back(page);
-    } else if (keyword == "key" || keyword == "break" || keyword == "dropped-screens" ||
-               keyword == "dropped-borders") {
-      continue;
-    } else if (keyword == "exhausted" || keyword == "exhausted-peek") {
+    } else if (is(kLogExhausted) || is(kLogExhaustedPeek)) {
       result.keysExhausted = true;
-    } else if (keyword == "border") {
-      if (!want(1)) return bad("bad border");
+    } else if (is(kLogBorder)) {
+      if (!complete(kLogBorder)) return bad("bad border");
       result.borders.push_back(static_cast<int>(numbers[0]));
-    } else if (keyword == "forced") {
+    } else if (is(kLogForced)) {
       result.forced = true;
-    } else if (keyword == "exec-error") {
-      if (!want(1)) return bad("bad exec-error");
+    } else if (is(kLogExecError)) {
+      if (!complete(kLogExecError)) return bad("bad exec-error");
       result.execError = static_cast<int>(numbers[0]);
-    } else if (keyword == "return") {
-      if (!want(1)) return bad("bad return");
+    } else if (is(kLogReturn)) {
+      if (!complete(kLogReturn)) return bad("bad return");
       result.exitCode = static_cast<int>(numbers[0] & 0xFF);
       result.termination = static_cast<int>(numbers[0] >> 8);
-    } else if (keyword == "final-timer") {
-      if (!want(1)) return bad("bad final-timer");
+    } else if (is(kLogFinalTimer)) {
+      if (!complete(kLogFinalTimer)) return bad("bad final-timer");
       result.finalPage.timer = static_cast<int>(numbers[0] & 0x3F);
-    } else if (keyword == "start-mode") {
-      if (!want(1)) return bad("bad start-mode");
+    } else if (is(kLogStartMode)) {
+      if (!complete(kLogStartMode)) return bad("bad start-mode");
       result.startMode = static_cast<int>(numbers[0]);
-    } else if (keyword == "final-mode") {
-      if (!want(1)) return bad("bad final-mode");
+    } else if (is(kLogFinalMode)) {
+      if (!complete(kLogFinalMode)) return bad("bad final-mode");
       result.finalPage.videoMode = static_cast<int>(numbers[0]);
-    } else if (keyword == "final-screen") {
-      if (!want(1) || !ParsePage(args[0], result.finalPage)) return bad("bad final-screen");
-    } else if (keyword == "vector") {
-      if (!want(3)) return bad("bad vector");
+    } else if (is(kLogFinalScreen)) {
+      if (!complete(kLogFinalScreen) || !ParsePage(args[0], result.finalPage)) return bad("bad final-screen");
+    } else if (is(kLogVector)) {
+      if (!complete(kLogVector)) return bad("bad vector");
       result.changedVectors.push_back({static_cast<int>(numbers[0]), numbers[1], numbers[2]});
-    } else if (keyword == "memory") {
-      if (!want(2)) return bad("bad memory");
+    } else if (is(kLogMemory)) {
+      if (!complete(kLogMemory)) return bad("bad memory");
       result.memoryBefore = static_cast<int>(numbers[0]);
       result.memoryAfter = static_cast<int>(numbers[1]);
-    } else if (keyword == "error") {
-      result.error = "harness: " + line.substr(6);
-    } else if (keyword == "end") {
+    } else if (is(kLogError)) {
+      result.error = "harness: " + line.substr(keyword.size() + 1);
+    } else if (is(kLogEnd)) {
       ended = true;
     } else {
       return bad("unknown line");
@@ -231,13 +232,13 @@ RunResult DosHarnessMachine::Run(const Scenario& scenario) const {
   // Without a machine description the harness would pass the calls on to the
   // machine's own BIOS; a scenario without one means no PCI BIOS at all.
   const std::string description = scenario.pciMachine.value_or("bios none\n");
-  PciMachine machine;
+  machine::PciMachine parsed;
   std::string error;
-  if (!ParsePciMachine(description, machine, error)) {
+  if (!machine::ParsePciMachine(description, parsed, error)) {
     result.error = "machine description: " + error;
     return result;
   }
-  image = PciMachineImage(machine);
+  image = machine::PciMachineImage(parsed);
   if (image.size() > dosharness::kPciMaxImageBytes) {
     result.error = "machine description has too many devices for the harness";
     return result;

@@ -21,6 +21,8 @@ enum class Observation {
   kVectorValues, // a changed vector's values before and after (not only its number)
   kScreenDump,   // the page as text on the machine's output, and a screenshot
   kCursorAndFinalBorder,  // the cursor at key waits, the border after the end
+  kStartModeFlag,         // a start video mode with the keep-video-memory flag (bit 7)
+  kSteadyClock,           // a CPU that never stalls: a few instructions take microseconds, never a tick
 };
 
 class Machine {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/support/launch_token.h"
+#include "tests/support/strings.h"
 
 #ifndef VIREN_MACHINES
 #error "VIREN_MACHINES must name the machines/ folder"
@@ -59,20 +60,7 @@ std::string MachineFile(const std::string& name) {
   return text.str();
 }
 
-std::string Shown(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string shown;
-  for (unsigned char c : test_support::MaskToken(bytes)) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      shown += static_cast<char>(c);
-    } else {
-      shown += "\\x";
-      shown += kDigits[c >> 4];
-      shown += kDigits[c & 15];
-    }
-  }
-  return shown;
-}
+std::string Shown(const std::string& bytes) { return test_support::Printable(test_support::MaskToken(bytes)); }
 
 void PrintTo(const ReadFault& fault, std::ostream* out) {
   *out << fault.path << " fails after " << fault.offset << " bytes with error " << fault.error;

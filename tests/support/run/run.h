@@ -38,6 +38,9 @@ struct Scenario {
   // Test programs (tests/support) copied into the run folder, by file name, from the
   // machine's own build of them: "VIRMAIN.DLL" of the launcher probes, "SCRSET.COM".
   std::vector<std::string> testPrograms;
+  // Programs copied in under another name: run-folder name -> a test program's name
+  // ("SPROBE.DLL" -> "START.DLL" of the probes), or "dist/" and a distribution file's.
+  std::map<std::string, std::string> programCopies;
   std::vector<ReadFault> failReads;  // at most four
   std::optional<int> videoMode;      // set before the program starts; none: mode 3
   // Channel 0 of the timer programmed to this mode (0-5, binary, low byte then high
@@ -122,7 +125,7 @@ struct RunResult {
   int execError = 0;       // the program could not be started: the DOS error
   int exitCode = -1;       // the program's exit code
   int termination = 0;     // DOS's termination type: 0 normal, 1 Ctrl-C, 2 critical error
-  int startMode = 3;       // the video mode the program started in
+  std::optional<int> startMode;  // the video mode the program started in, where the machine reports it
 
   std::vector<Page> waits;  // the page at each key wait, in order
   int keyWaits = 0;         // key waits seen (more than waits.size() when screens were dropped)

@@ -79,17 +79,24 @@ std::string PrepareRunFolder(const Scenario& scenario, const fs::path& dist,
   fs::create_directories(folder, failure);
   fs::copy(dist, folder, fs::copy_options::recursive, failure);
   if (failure) return "cannot copy " + dist.string() + ": " + failure.message();
-  for (const std::string& program : scenario.testPrograms) {
-    fs::path source;
-    for (const fs::path& programFolder : programFolders) {
-      if (fs::exists(programFolder / program, failure)) {
-        source = programFolder / program;
-        break;
-      }
+  auto copy = [&](std::string program, const std::string& as, bool orDist) -> std::string {
+    std::vector<fs::path> folders = programFolders;
+    if (orDist && program.rfind("dist/", 0) == 0) {
+      program = program.substr(5);
+      folders = {dist};
     }
-    if (source.empty()) return "no test program " + program + " in this build";
-    fs::copy_file(source, Resolve(folder, program), fs::copy_options::overwrite_existing, failure);
-    if (failure) return "cannot copy " + program + ": " + failure.message();
+    for (const fs::path& programFolder : folders) {
+      if (!fs::exists(programFolder / program, failure)) continue;
+      fs::copy_file(programFolder / program, Resolve(folder, as), fs::copy_options::overwrite_existing, failure);
+      return failure ? "cannot copy " + program + ": " + failure.message() : "";
+    }
+    return "no test program " + program + " in this build";
+  };
+  for (const std::string& program : scenario.testPrograms) {
+    if (std::string error = copy(program, program, false); !error.empty()) return error;
+  }
+  for (const auto& [as, program] : scenario.programCopies) {
+    if (std::string error = copy(program, as, true); !error.empty()) return error;
   }
   for (const std::string& path : scenario.removed) fs::remove_all(Resolve(folder, path), failure);
   for (const auto& [path, bytes] : scenario.files) {

@@ -8,7 +8,7 @@
 
 #include "start/pci/pci_names.h"
 #include "tests/support/name_database/model.h"
-#include "tests/unit/start/pci/scripted_pci.h"
+#include "tests/unit/start/pci/recording_pc.h"
 
 namespace {
 

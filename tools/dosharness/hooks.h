@@ -1,0 +1,83 @@
+// Real-mode services only the DOS test harness needs: interrupt hooks that serve BIOS
+// calls from C++, read faults on named files, far memory blocks, file creation and
+// writing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace dosharness {
+
+using platform::DosError;
+
+// The interrupted code's registers as the hook entry saved them (hooks.S).
+struct HookFrame {
+  uint16_t gs, fs, es, ds;
+  uint32_t edi, esi, ebp, espUnused, ebx, edx, ecx, eax;
+  uint16_t vector;
+  uint16_t ip, cs, flags;  // what INT pushed; IRET returns with these flags
+};
+static_assert(sizeof(HookFrame) == 48);
+static_assert(offsetof(HookFrame, eax) == 36 && offsetof(HookFrame, vector) == 40 &&
+              offsetof(HookFrame, flags) == 46);
+
+constexpr uint16_t kCarryFlag = 0x0001;
+constexpr uint16_t kZeroFlag = 0x0040;
+
+// Serves one call. true: return to the caller with the frame as changed; false:
+// pass the call on to the vector found at install time, with the frame's registers.
+using HookHandler = bool (*)(HookFrame& frame);
+
+// Hooks int 10h, 16h or 1Ah (other vectors are refused with false).
+bool InstallHook(uint8_t vector, HookHandler handler);
+// A read fault as the int 21h hook (read_fault.S) reads it: once a file opened under
+// `path` has delivered `offset` bytes, a read that would deliver more fails as a
+// whole with `error`, the file position unchanged.
+struct ReadFaultEntry {
+  char path[64];       // ASCIIZ, upper case
+  uint32_t offset;
+  uint32_t delivered;  // bytes the open handle has delivered
+  uint16_t error;
+  uint16_t handle;     // FFFFh: not open
+};
+static_assert(sizeof(ReadFaultEntry) == 76);
+static_assert(offsetof(ReadFaultEntry, offset) == 64 && offsetof(ReadFaultEntry, delivered) == 68 &&
+              offsetof(ReadFaultEntry, error) == 72 && offsetof(ReadFaultEntry, handle) == 74);
+constexpr int kMaxReadFaults = 4;
+
+// Adds a read fault for opens of `path` (ASCII letters match in either case); false
+// when the table is full, the path is empty or longer than 63 characters, or the
+// hook is already in place.
+bool AddReadFault(const char* path, uint32_t offset, uint16_t error);
+// Hooks int 21h when read faults were added; without any the vector stays as it is.
+void InstallReadFaultHook();
+
+// Puts back exactly the vectors InstallHook and InstallReadFaultHook found, in
+// reverse order.
+void RemoveHooks();
+// The vector InstallHook found for `vector`, 0 if it is not hooked.
+uint32_t OriginalVector(uint8_t vector);
+// After a child was ended from inside a hook, the hook stack is free again.
+void ResetHookState();
+
+// Raises int 1Bh, as the keyboard BIOS does when Ctrl-Break is pressed.
+void InvokeCtrlBreak();
+
+// DOS memory blocks (int 21h AH=48h/49h) and the largest free block in paragraphs.
+DosError DosAllocate(uint16_t paragraphs, uint16_t& segment);
+DosError DosFree(uint16_t segment);
+DosError DosResizeBlock(uint16_t segment, uint16_t paragraphs);
+uint16_t DosLargestFreeBlock();
+
+// Bytes between this program's segment and far memory.
+void FarWrite(uint16_t segment, uint16_t offset, const void* source, uint16_t count);
+void FarRead(uint16_t segment, uint16_t offset, void* destination, uint16_t count);
+
+// Creates (or truncates) a file for writing (int 21h AH=3Ch), writes (AH=40h).
+DosError DosCreate(const char* path, uint16_t& handle);
+DosError DosWrite(uint16_t handle, const void* buffer, uint16_t count);
+DosError DosWriteFar(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count);
+
+}  // namespace dosharness
