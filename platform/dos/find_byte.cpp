@@ -26,17 +26,16 @@ const uint8_t* FindByte(const uint8_t* from, const uint8_t* end, uint8_t value) 
 }
 
 // One pass of the loop per line: note the line's start, search its CR, note that,
-// step over one LF. JCXZ stops it where the range ends before a CR or right after
-// one (the LF is unknown then); `count` is left non-zero on that way out. Pointers
-// are 32 bits wide with a zero high half, and the 16-bit string instruction steps
-// only DI, so EDI stays a valid pointer throughout.
+// step over one LF. It stops where the range ends before a CR or right after one
+// (the LF is unknown then), leaving `count` non-zero. Pointers are 32 bits wide
+// with a zero high half, and the 16-bit string instruction steps only DI, so EDI
+// stays a valid pointer throughout.
 const uint8_t* FindLines(const uint8_t* from, const uint8_t* end, LineBounds* lines, uint8_t count) {
   uint16_t left = static_cast<uint16_t>(end - from);
+  if (left == 0) return nullptr;
   const uint8_t* lineEnd;
-  asm volatile(
-      "1:\n\t"
+  asm("1:\n\t"
       "movl %%edi, (%%bx)\n\t"
-      "jcxz 3f\n\t"
       "repne scasb\n\t"
       "jne 3f\n\t"
       "jcxz 3f\n\t"
@@ -46,14 +45,16 @@ const uint8_t* FindLines(const uint8_t* from, const uint8_t* end, LineBounds* li
       "jne 2f\n\t"
       "incw %%di\n\t"
       "decw %%cx\n\t"
+      "jz 3f\n\t"
       "2:\n\t"
       "addw $8, %%bx\n\t"
       "decb %[count]\n\t"
       "jnz 1b\n\t"
       "3:"
-      : "+D"(from), "+c"(left), "+b"(lines), [count] "+q"(count), [lineEnd] "=&r"(lineEnd)
+      : "+D"(from), "+c"(left), "+b"(lines), [count] "+q"(count), [lineEnd] "=&r"(lineEnd),
+        "=m"(*reinterpret_cast<LineBounds(*)[255]>(lines))
       : "a"(uint8_t{0x0D}), "m"(*reinterpret_cast<const SearchedBytes*>(from))
-      : "memory", "cc");
+      : "cc");
   return count == 0 ? from : nullptr;
 }
 
