@@ -20,9 +20,10 @@ uint32_t BenchMicroseconds() {
 }
 
 // The reference pass in plain C++ over the virtual PC's DOS: 32 KiB reads, memchr for
-// every CR.
-extern "C" uint32_t ReferenceScanPass(const char* path, uint32_t* lineEnds) {
+// every CR (and for a Ctrl-Z once a block with `findCtrlZ`).
+extern "C" uint32_t ReferenceScanPass(const char* path, uint32_t* lineEnds, uint32_t findCtrlZ) {
   static uint8_t block[32768];
+  static volatile bool ctrlZSeen;  // kept, so that the search is made
   uint16_t handle = 0;
   if (platform::DosOpenRead(path, handle) != platform::kDosOk) return 0xFFFFFFFFu;
   uint32_t bytes = 0;
@@ -30,6 +31,7 @@ extern "C" uint32_t ReferenceScanPass(const char* path, uint32_t* lineEnds) {
   uint16_t read = 0;
   while (platform::DosRead(handle, block, sizeof block, read) == platform::kDosOk && read != 0) {
     bytes += read;
+    if (findCtrlZ != 0) ctrlZSeen = ctrlZSeen || std::memchr(block, 0x1A, read) != nullptr;
     for (const void* at = block; (at = std::memchr(at, 0x0D, block + read - static_cast<const uint8_t*>(at)));) {
       ++crs;
       at = static_cast<const uint8_t*>(at) + 1;

@@ -101,7 +101,7 @@ uint32_t TimeOf(Work work) {
 
 void RunPciBench() {
   uint32_t lineEnds = 0;
-  const uint32_t bytes = ReferenceScanPass(kPciNamesPath, &lineEnds);
+  const uint32_t bytes = ReferenceScanPass(kPciNamesPath, &lineEnds, 0);
   if (bytes == 0xFFFFFFFFu) {
     Write("no DATA\\PCI.DAT in the current directory\r\n");
     return;
@@ -146,11 +146,16 @@ void RunPciBench() {
   uint32_t lookups[kRuns];
   uint32_t reference[kRuns];
   uint32_t reader[kRuns];
+  uint32_t referenceCtrlZ[kRuns];
   for (int run = 0; run < kRuns; ++run) {
     lookups[run] = TimeOf([&] { LookupPair(vendor, device); });
     reference[run] = TimeOf([&] {
-      ReferenceScanPass(kPciNamesPath, &lineEnds);
-      ReferenceScanPass(kPciNamesPath, &lineEnds);
+      ReferenceScanPass(kPciNamesPath, &lineEnds, 0);
+      ReferenceScanPass(kPciNamesPath, &lineEnds, 0);
+    });
+    referenceCtrlZ[run] = TimeOf([&] {
+      ReferenceScanPass(kPciNamesPath, &lineEnds, 1);
+      ReferenceScanPass(kPciNamesPath, &lineEnds, 1);
     });
     reader[run] = TimeOf([] {
       ReaderPass();
@@ -176,6 +181,13 @@ void RunPciBench() {
   } else {
     Write("n/a (the bare scan took no measurable time)\r\n");
   }
+  Write("bare scan with one Ctrl-Z search a block, as every reader of the file needs: ");
+  WriteMilliseconds(Median(referenceCtrlZ));
+  if (referenceMicros > 0) {
+    Write(", ratio ");
+    WriteHundredths((Median(referenceCtrlZ) * 100 + referenceMicros / 2) / referenceMicros);
+  }
+  Write(" (no goal)\r\n");
   Write("the run-time's line reader alone, every line twice: ");
   WriteMilliseconds(Median(reader));
   Write(" (no goal)\r\n");

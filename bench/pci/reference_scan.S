@@ -7,8 +7,10 @@
         .section .text.ReferenceScanPass,"ax",@progbits
         .globl  ReferenceScanPass
         .type   ReferenceScanPass, @function
-# uint32_t ReferenceScanPass(const char* path, uint32_t* lineEnds): the bytes read, and
-# the CRs among them in *lineEnds; FFFFFFFFh when the open fails. Arguments on the stack.
+# uint32_t ReferenceScanPass(const char* path, uint32_t* lineEnds, uint32_t findCtrlZ):
+# the bytes read, and the CRs among them in *lineEnds; FFFFFFFFh when the open fails.
+# With findCtrlZ not 0, each block is first searched once for a Ctrl-Z as well (the
+# search a text reader must make; the pass does not stop there). Arguments on the stack.
 ReferenceScanPass:
         pushl   %ebx
         pushl   %esi
@@ -39,7 +41,14 @@ read:   pushw   %ds
         movzwl  %ax, %ecx
         addl    %ecx, %esi
         xorw    %di, %di
-        movb    $0x0D, %al
+        cmpl    $0, 30(%esp)            # findCtrlZ
+        je      cr
+        pushw   %cx
+        movb    $0x1A, %al
+        repne scasb
+        popw    %cx
+        xorw    %di, %di
+cr:     movb    $0x0D, %al
 scan:   repne scasb
         jne     read                    # block used up without another CR
         incl    %ebp
