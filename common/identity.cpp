@@ -21,10 +21,9 @@ static_assert(kIdentityTexts[1].Length() == 33 && kIdentityTexts[2].Length() == 
 
 }  // namespace
 
-ShortString SystemIdentityText(uint8_t index) {
-  ShortString text;
-  if (index >= 1 && index <= 4) {
-    text = kIdentityTexts[index - 1];
-  }
-  return text;
+StringView SystemIdentityView(uint8_t index) {
+  if (index < 1 || index > 4) return StringView();
+  return kIdentityTexts[index - 1];
 }
+
+ShortString SystemIdentityText(uint8_t index) { return SystemIdentityView(index); }

@@ -10,6 +10,8 @@
 // display form, 3 the Russian display form (CP866), 4 the English display form. Any
 // other index gives the empty text.
 ShortString SystemIdentityText(uint8_t index);
+// The same text as a view of the constant, with nothing copied.
+StringView SystemIdentityView(uint8_t index);
 
 // Length of the launch token, identity text 1, in characters.
 constexpr uint8_t kLaunchTokenLength = 40;

@@ -52,7 +52,8 @@ uint8_t MenuCodeOf(bool started, uint16_t returnCode) {
 
 void RunLaunchSequence() {
   // Kept for the whole run, which is this call: the first word of every child's tail.
-  const BoundedString<kLaunchTokenLength> LaunchToken = SystemIdentityText(1);
+  // A view of the constant text, so the resident launcher holds no copy of it.
+  const StringView LaunchToken = SystemIdentityView(1);
 
   // Only PSP, image, static data and stack stay; the rest is for the children.
   platform::DosResizeOwnBlock(platform::ResidentParagraphs());

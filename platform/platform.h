@@ -45,6 +45,23 @@ uint8_t ReadTextPage(uint16_t offset);
 // Low word of the BIOS tick count at 0040:006Ch.
 uint16_t BiosTickWord();
 
+// The first byte equal to `value` in [from, end), or `end` when there is none. The
+// text-file reader finds its line ends and Ctrl-Z with it; on DOS it is one string
+// instruction.
+const uint8_t* FindByte(const uint8_t* from, const uint8_t* end, uint8_t value);
+
+// A DOS text line where it stands in memory: its first byte and its CR.
+struct LineBounds {
+  const uint8_t* first;
+  const uint8_t* lineEnd;
+};
+
+// The next `count` lines from `from` in [from, end): each line ends at a CR, and one
+// LF right after the CR belongs to that line end. Returns the start of the line after
+// them, or nullptr when the range ends before the last line's CR and the byte after
+// it (the caller then reads on by itself). On DOS, one string instruction a line.
+const uint8_t* FindLines(const uint8_t* from, const uint8_t* end, LineBounds* lines, uint8_t count);
+
 // DOS services. Every call returns a DOS error code, 0 for success.
 using DosError = uint16_t;
 constexpr DosError kDosOk = 0;

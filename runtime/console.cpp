@@ -33,9 +33,15 @@ void PutCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) 
   platform::WriteTextPage(static_cast<uint16_t>(offset + 1), attribute);
 }
 
-void BlankRow(uint8_t row) {
-  for (uint8_t column = 0; column < columns; ++column) PutCell(column, row, kBlank, textAttribute);
+// `count` blank cells in the current attribute from cell offset `offset` on.
+void BlankCells(uint16_t offset, uint16_t count) {
+  for (const uint16_t end = static_cast<uint16_t>(offset + 2 * count); offset != end; offset += 2) {
+    platform::WriteTextPage(offset, kBlank);
+    platform::WriteTextPage(static_cast<uint16_t>(offset + 1), textAttribute);
+  }
 }
+
+void BlankRow(uint8_t row) { BlankCells(CellOffset(0, row), columns); }
 
 // Moves every row up by one and blanks the bottom row in the current attribute.
 void ScrollUp() {
@@ -132,7 +138,8 @@ void SetBackground(uint8_t colour) {
 }
 
 void ClearScreen() {
-  for (uint8_t row = 0; row < kRows; ++row) BlankRow(row);
+  // The rows follow each other in the page: the whole screen is one run of cells.
+  BlankCells(0, static_cast<uint16_t>(kRows * columns));
   cursorColumn = 0;
   cursorRow = 0;
   MoveBiosCursor();

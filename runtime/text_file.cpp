@@ -1,21 +1,16 @@
 // The DOS text-file reader: block reads into one static buffer, DOS line rules on top.
 #include "runtime/text_file.h"
 
-#include "platform/platform.h"
 #include "runtime/program.h"
 
 namespace {
 
-constexpr uint16_t kBlockBytes = 4096;
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
+// 32 KiB a read: DOS's cost is mostly per call, and a name database is read whole.
+constexpr uint16_t kBlockBytes = 32768;
 constexpr uint8_t kCtrlZ = 0x1A;
 
-// One file is read at a time, so the buffer and its fill state belong to the module.
+// One file is read at a time, so the buffer belongs to the module.
 uint8_t block[kBlockBytes];
-uint16_t blockLength;   // bytes in `block`
-uint16_t blockPosition; // next byte to hand out
-bool physicalEnd;       // DOS returned no more bytes
 
 }  // namespace
 
@@ -24,61 +19,78 @@ bool TextFile::Open(const char* path) {
   if (platform::DosOpenRead(path, handle) != platform::kDosOk) return false;
   handle_ = handle;
   open_ = true;
-  blockLength = 0;
-  blockPosition = 0;
-  physicalEnd = false;
+  ended_ = false;
+  next_ = block;
+  end_ = block;
   return true;
 }
 
-// Reads the next block once the buffered bytes are used up; false at the end. A read error closes the file and
-// ends the program with the report for the call at `caller`. A Ctrl-Z ends the file
-// where it stands, so the block is cut there once instead of testing every byte.
+// Moves the bytes not yet handed out to the block's start and reads on behind them;
+// false when no byte was added. A read error closes the file and ends the program
+// with the report for the call at `caller`. A Ctrl-Z ends the file where it stands,
+// so the new bytes are searched for it once instead of testing every byte later.
 bool TextFile::Fill(const void* caller) {
-  if (!open_ || physicalEnd) return false;
+  if (!open_ || ended_) return false;
+  const uint16_t kept = static_cast<uint16_t>(end_ - next_);
+  if (next_ != block) __builtin_memmove(block, next_, kept);
+  uint8_t* const added = block + kept;
+  const uint16_t wanted = static_cast<uint16_t>(kBlockBytes - kept);
+  if (wanted == 0) return false;
   uint16_t read = 0;
-  platform::DosError error = platform::DosRead(handle_, block, kBlockBytes, read);
+  platform::DosError error = platform::DosRead(handle_, added, wanted, read);
   if (error != platform::kDosOk) {
     platform::DosClose(handle_);  // the program ends anyway; the read error is the one reported
     open_ = false;
     RunError(static_cast<uint8_t>(error), caller);
   }
   // DOS reads a file short only at its end: no further read is needed to see it.
-  if (read < kBlockBytes) physicalEnd = true;
-  if (const void* ctrlZ = __builtin_memchr(block, kCtrlZ, read)) {
-    read = static_cast<uint16_t>(static_cast<const uint8_t*>(ctrlZ) - block);
-    physicalEnd = true;
-  }
-  blockLength = read;
-  blockPosition = 0;
-  return read != 0;
+  if (read < wanted) ended_ = true;
+  const uint8_t* addedEnd = platform::FindByte(added, added + read, kCtrlZ);
+  if (addedEnd != added + read) ended_ = true;
+  next_ = block;
+  end_ = addedEnd;
+  return addedEnd != added;
 }
 
 // True when a byte is buffered or the next block brings one; the test of the buffer
 // stays inline because it runs for every line.
-inline bool TextFile::HaveByte(const void* caller) { return blockPosition < blockLength || Fill(caller); }
+inline bool TextFile::HaveByte(const void* caller) { return next_ != end_ || Fill(caller); }
 
-__attribute__((noinline)) bool TextFile::AtEnd() {
-  const void* caller = __builtin_return_address(0);
-  return !HaveByte(caller);
-}
+__attribute__((noinline)) bool TextFile::AtBlockEnd() { return !Fill(__builtin_return_address(0)); }
 
 __attribute__((noinline)) void TextFile::ReadLine(ShortString& line) {
   const void* caller = __builtin_return_address(0);
   line.Clear();
   while (HaveByte(caller)) {
     // The rest of the line within this block: up to its CR, or the whole block.
-    const uint8_t* from = block + blockPosition;
-    const uint16_t available = static_cast<uint16_t>(blockLength - blockPosition);
-    const void* cr = __builtin_memchr(from, kCarriageReturn, available);
-    const uint16_t count = cr ? static_cast<uint16_t>(static_cast<const uint8_t*>(cr) - from) : available;
-    line.Append(from, count);  // past the 255th character nothing more is kept
-    blockPosition = static_cast<uint16_t>(blockPosition + count);
-    if (cr) {
-      ++blockPosition;
-      if (HaveByte(caller) && block[blockPosition] == kLineFeed) ++blockPosition;
+    const uint8_t* lineEnd = platform::FindByte(next_, end_, kCarriageReturn);
+    line.Append(next_, static_cast<uint16_t>(lineEnd - next_));  // past the 255th character nothing more is kept
+    next_ = lineEnd;
+    if (lineEnd != end_) {
+      ++next_;
+      if (HaveByte(caller) && *next_ == kLineFeed) ++next_;
       return;
     }
   }
+}
+
+// ReadLines where the group runs into the block's end: the group is moved to the
+// block's start and the block filled up once; then the lines are taken as they
+// stand, with the file's end, if it has come, ending the last line.
+__attribute__((noinline)) bool TextFile::ReadLinesAtBlockEnd(platform::LineBounds* lines, uint8_t count) {
+  Fill(__builtin_return_address(0));
+  const uint8_t* at = next_;
+  for (uint8_t i = 0; i < count; ++i) {
+    const uint8_t* lineEnd = platform::FindByte(at, end_, kCarriageReturn);
+    // Not even the full block holds the group and the byte after it.
+    if (end_ - lineEnd < 2 && !ended_) return false;
+    lines[i] = {at, lineEnd};
+    at = lineEnd;
+    if (at != end_) ++at;
+    if (at != end_ && *at == kLineFeed) ++at;
+  }
+  next_ = at;
+  return true;
 }
 
 __attribute__((noinline)) void TextFile::Close() {

@@ -2,9 +2,11 @@
 //   pci_bench [MACHINE-FILE]   run in a folder that holds DATA/PCI.DAT
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "bench/pci/pci_bench.h"
 #include "platform/host/virtual_pc.h"
+#include "platform/platform.h"
 
 void BenchOut(const char* text, uint16_t length) {
   for (uint16_t i = 0; i < length; ++i) {
@@ -15,6 +17,29 @@ void BenchOut(const char* text, uint16_t length) {
 uint32_t BenchMicroseconds() {
   using namespace std::chrono;
   return static_cast<uint32_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The reference pass in plain C++ over the virtual PC's DOS: 32 KiB reads, memchr for
+// every CR (and for a Ctrl-Z once a block with `findCtrlZ`).
+extern "C" uint32_t ReferenceScanPass(const char* path, uint32_t* lineEnds, uint32_t findCtrlZ) {
+  static uint8_t block[32768];
+  static volatile bool ctrlZSeen;  // kept, so that the search is made
+  uint16_t handle = 0;
+  if (platform::DosOpenRead(path, handle) != platform::kDosOk) return 0xFFFFFFFFu;
+  uint32_t bytes = 0;
+  uint32_t crs = 0;
+  uint16_t read = 0;
+  while (platform::DosRead(handle, block, sizeof block, read) == platform::kDosOk && read != 0) {
+    bytes += read;
+    if (findCtrlZ != 0) ctrlZSeen = ctrlZSeen || std::memchr(block, 0x1A, read) != nullptr;
+    for (const void* at = block; (at = std::memchr(at, 0x0D, block + read - static_cast<const uint8_t*>(at)));) {
+      ++crs;
+      at = static_cast<const uint8_t*>(at) + 1;
+    }
+  }
+  platform::DosClose(handle);
+  *lineEnds = crs;
+  return bytes;
 }
 
 int main(int argc, char** argv) {

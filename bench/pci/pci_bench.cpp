@@ -1,13 +1,14 @@
 // PCI name database benchmark: DOS read calls per lookup pass against
 // ceil(file size / 4 KiB), and the time of the two lookups a start makes against a
-// bare scan that reads the file twice in large blocks and finds every line end.
+// bare scan that reads the file twice in 32 KiB blocks and finds every line end with
+// one string instruction. Each figure stands beside its goal with PASS or FAIL.
 #include "bench/pci/pci_bench.h"
 
 #include "platform/platform.h"
+#include "runtime/text_file.h"
 #include "start/pci/identify.h"
 #include "start/pci/pci_names.h"
 #include "start/pci/pci_scan.h"
-#include "runtime/text_file.h"
 
 // The counter around DosRead: the link wraps platform::DosRead (ld --wrap).
 extern "C" platform::DosError __real__ZN8platform7DosReadEtPvtRt(uint16_t, void*, uint16_t, uint16_t&);
@@ -23,9 +24,9 @@ uint32_t DosReadCalls() { return dosReadCalls; }
 
 namespace {
 
-constexpr int kPasses = 3;
-constexpr uint16_t kReferenceBlock = 16384;
-uint8_t referenceBlock[kReferenceBlock];
+constexpr int kRuns = 5;
+// The lookups against the bare scan: at most this many hundredths.
+constexpr uint32_t kRatioGoal = 125;
 
 void Write(const char* text) {
   uint16_t length = 0;
@@ -52,26 +53,35 @@ void WriteHundredths(uint32_t value) {
   BenchOut(fraction, 3);
 }
 
-// The bare scan: the whole file in large blocks, every CR counted. false when the
-// file cannot be opened.
-bool ReferencePass(uint32_t& bytes, uint32_t& lineEnds) {
-  uint16_t handle = 0;
-  if (platform::DosOpenRead(kPciNamesPath, handle) != platform::kDosOk) return false;
-  bytes = 0;
-  lineEnds = 0;
-  for (;;) {
-    uint16_t read = 0;
-    if (platform::DosRead(handle, referenceBlock, kReferenceBlock, read) != platform::kDosOk || read == 0) break;
-    for (uint16_t i = 0; i < read; ++i) {
-      if (referenceBlock[i] == 0x0D) ++lineEnds;
-    }
-    bytes += read;
-  }
-  platform::DosClose(handle);
-  return true;
+// Microseconds as milliseconds with one decimal.
+void WriteMilliseconds(uint32_t micros) {
+  WriteNumber(micros / 1000);
+  char fraction[2] = {'.', static_cast<char>('0' + micros % 1000 / 100)};
+  BenchOut(fraction, 2);
+  Write(" ms");
 }
 
-// The run-time's text-file reader alone: every line of the file, nothing compared.
+void WriteVerdict(bool pass) { Write(pass ? ": PASS\r\n" : ": FAIL\r\n"); }
+
+// The middle one of the runs: steadier than the mean when one run is an outlier.
+uint32_t Median(uint32_t* values) {
+  for (int i = 1; i < kRuns; ++i) {
+    for (int at = i; at > 0 && values[at - 1] > values[at]; --at) {
+      const uint32_t swap = values[at];
+      values[at] = values[at - 1];
+      values[at - 1] = swap;
+    }
+  }
+  return values[kRuns / 2];
+}
+
+// The two lookups IdentifyController makes when it meets the system's controller.
+void LookupPair(ShortString& vendor, ShortString& device) {
+  vendor = LookupVendorName("V", "4B57", ' ');
+  device = LookupDeviceName("D", "4D52", "4B57", vendor, ' ');
+}
+
+// The run-time's line reader alone: every line of the file, nothing compared.
 void ReaderPass() {
   TextFile file;
   if (!file.Open(kPciNamesPath)) return;
@@ -80,18 +90,19 @@ void ReaderPass() {
   file.Close();
 }
 
-// The two lookups IdentifyController makes when it meets the system's controller.
-void LookupPass(ShortString& vendor, ShortString& device) {
-  vendor = LookupVendorName("V", "4B57", ' ');
-  device = LookupDeviceName("D", "4D52", "4B57", vendor, ' ');
+template <typename Work>
+uint32_t TimeOf(Work work) {
+  const uint32_t start = BenchMicroseconds();
+  work();
+  return BenchMicroseconds() - start;
 }
 
 }  // namespace
 
 void RunPciBench() {
-  uint32_t bytes = 0;
   uint32_t lineEnds = 0;
-  if (!ReferencePass(bytes, lineEnds)) {
+  const uint32_t bytes = ReferenceScanPass(kPciNamesPath, &lineEnds, 0);
+  if (bytes == 0xFFFFFFFFu) {
     Write("no DATA\\PCI.DAT in the current directory\r\n");
     return;
   }
@@ -100,7 +111,7 @@ void RunPciBench() {
   WriteNumber(bytes);
   Write(" bytes, ");
   WriteNumber(lineEnds);
-  Write(" lines, ceil(size / 4 KiB) = ");
+  Write(" CRs; ceil(size / 4096) = ");
   WriteNumber(blocks);
   Write("\r\n");
 
@@ -108,72 +119,89 @@ void RunPciBench() {
   ShortString device;
   uint32_t before = DosReadCalls();
   vendor = LookupVendorName("V", "4B57", ' ');
-  uint32_t vendorReads = DosReadCalls() - before;
+  const uint32_t vendorReads = DosReadCalls() - before;
   before = DosReadCalls();
   device = LookupDeviceName("D", "4D52", "4B57", vendor, ' ');
-  uint32_t deviceReads = DosReadCalls() - before;
+  const uint32_t deviceReads = DosReadCalls() - before;
   before = DosReadCalls();
-  ShortString missing = LookupVendorName("V", "4B56", ' ');
-  uint32_t missingReads = DosReadCalls() - before;
-  Write("vendor 4B57: \"");
+  const ShortString missing = LookupVendorName("V", "4B56", ' ');
+  const uint32_t missingReads = DosReadCalls() - before;
+  Write("answers: vendor 4B57 \"");
   Write(vendor);
-  Write("\"\r\ndevice 4D52: \"");
+  Write("\", device 4D52 \"");
   Write(device);
-  Write("\"\r\nDOS read calls per pass: vendor lookup ");
+  Write("\", vendor 4B56 \"");
+  Write(missing);
+  Write("\"\r\nDOS reads per pass: vendor lookup ");
   WriteNumber(vendorReads);
   Write(", device lookup ");
   WriteNumber(deviceReads);
-  Write(", lookup of an absent vendor ");
+  Write(", absent vendor ");
   WriteNumber(missingReads);
-  Write(missing.Empty() ? " (not found)" : " (found?)");
   Write(" (goal at most ");
   WriteNumber(blocks);
-  Write(")\r\n");
+  Write(")");
+  WriteVerdict(vendorReads <= blocks && deviceReads <= blocks && missingReads <= blocks);
 
-  uint32_t start = BenchMicroseconds();
-  for (int i = 0; i < kPasses; ++i) LookupPass(vendor, device);
-  uint32_t lookupMicros = (BenchMicroseconds() - start) / kPasses;
-  start = BenchMicroseconds();
-  for (int i = 0; i < kPasses; ++i) {
-    ReferencePass(bytes, lineEnds);
-    ReferencePass(bytes, lineEnds);
+  uint32_t lookups[kRuns];
+  uint32_t reference[kRuns];
+  uint32_t reader[kRuns];
+  uint32_t referenceCtrlZ[kRuns];
+  for (int run = 0; run < kRuns; ++run) {
+    lookups[run] = TimeOf([&] { LookupPair(vendor, device); });
+    reference[run] = TimeOf([&] {
+      ReferenceScanPass(kPciNamesPath, &lineEnds, 0);
+      ReferenceScanPass(kPciNamesPath, &lineEnds, 0);
+    });
+    referenceCtrlZ[run] = TimeOf([&] {
+      ReferenceScanPass(kPciNamesPath, &lineEnds, 1);
+      ReferenceScanPass(kPciNamesPath, &lineEnds, 1);
+    });
+    reader[run] = TimeOf([] {
+      ReaderPass();
+      ReaderPass();
+    });
   }
-  uint32_t referenceMicros = (BenchMicroseconds() - start) / kPasses;
-  start = BenchMicroseconds();
-  for (int i = 0; i < kPasses; ++i) {
-    ReaderPass();
-    ReaderPass();
-  }
-  uint32_t readerMicros = (BenchMicroseconds() - start) / kPasses;
-  start = BenchMicroseconds();
-  bool present = IdentifyController();
-  uint32_t identifyMicros = BenchMicroseconds() - start;
-
-  Write("two lookups (vendor + device): ");
-  WriteNumber(lookupMicros / 1000);
-  Write(" ms; bare two-pass block scan: ");
-  WriteNumber(referenceMicros / 1000);
-  Write(" ms; ratio ");
-  // In 32 bits: microseconds while lookupMicros * 100 fits, milliseconds beyond.
-  uint32_t unit = lookupMicros <= 40000000u ? 1 : 1000;
-  if (referenceMicros / unit > 0) {
-    WriteHundredths((lookupMicros / unit * 100 + referenceMicros / unit / 2) / (referenceMicros / unit));
+  const uint32_t lookupMicros = Median(lookups);
+  const uint32_t referenceMicros = Median(reference);
+  Write("two lookups (vendor, then device): ");
+  WriteMilliseconds(lookupMicros);
+  Write("; bare scan (two passes, 32 KiB reads, repne scasb): ");
+  WriteMilliseconds(referenceMicros);
+  Write("; medians of ");
+  WriteNumber(kRuns);
+  Write("\r\nratio ");
+  if (referenceMicros > 0) {
+    const uint32_t ratio = (lookupMicros * 100 + referenceMicros / 2) / referenceMicros;
+    WriteHundredths(ratio);
+    Write(" (goal at most ");
+    WriteHundredths(kRatioGoal);
+    Write(")");
+    WriteVerdict(ratio <= kRatioGoal);
   } else {
-    Write("n/a");
+    Write("n/a (the bare scan took no measurable time)\r\n");
   }
-  Write(" (goal at most 2.00); mean of ");
-  WriteNumber(kPasses);
-  Write("\r\nthe run-time's text-file reader alone, every line twice: ");
-  WriteNumber(readerMicros / 1000);
-  Write(" ms");
-  Write("\r\nIdentifyController on this machine: ");
-  WriteNumber(identifyMicros / 1000);
-  Write(present ? " ms, controller present" : " ms, controller not present");
+  Write("bare scan with one Ctrl-Z search a block, as every reader of the file needs: ");
+  WriteMilliseconds(Median(referenceCtrlZ));
+  if (referenceMicros > 0) {
+    Write(", ratio ");
+    WriteHundredths((Median(referenceCtrlZ) * 100 + referenceMicros / 2) / referenceMicros);
+  }
+  Write(" (no goal)\r\n");
+  Write("the run-time's line reader alone, every line twice: ");
+  WriteMilliseconds(Median(reader));
+  Write(" (no goal)\r\n");
+
+  bool present = false;
+  const uint32_t identifyMicros = TimeOf([&] { present = IdentifyController(); });
+  Write("IdentifyController on this machine: ");
+  WriteMilliseconds(identifyMicros);
+  Write(present ? ", controller present" : ", controller not present");
   Write("; display device ");
   Write(FormatHexId(PciScanRecord.Display.VendorId));
   Write(":");
   Write(FormatHexId(PciScanRecord.Display.DeviceId));
   Write(" at search step ");
   WriteNumber(PciScanRecord.Display.SearchStep);
-  Write("\r\n");
+  Write(" (no goal)\r\n");
 }

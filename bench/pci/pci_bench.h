@@ -3,9 +3,14 @@
 
 #include <cstdint>
 
-// What each target supplies: figure output and a clock.
+// What each target supplies: figure output, a clock and the bare reference scan.
 void BenchOut(const char* text, uint16_t length);
 uint32_t BenchMicroseconds();  // free-running; differences of it are elapsed time
+
+// One bare pass over the file at `path`: 32 KiB reads, every CR found with one string
+// instruction; with `findCtrlZ`, each block also searched once for a Ctrl-Z first. The
+// bytes read, the CRs in *lineEnds; FFFFFFFFh when the open fails.
+extern "C" uint32_t ReferenceScanPass(const char* path, uint32_t* lineEnds, uint32_t findCtrlZ);
 
 // DOS read calls made so far (counted around platform::DosRead).
 uint32_t DosReadCalls();

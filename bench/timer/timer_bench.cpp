@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr int kSpanReads = 1000;  // as ReferenceReadSpan takes them
+// Goal: the calibrated read overhead at most 1.25 times the bare port sequence's.
+constexpr int32_t kOverheadGoalHundredths = 125;
 
 // The last reading minus the first of kSpanReads readings in a row.
 int32_t ReadSpan() {
@@ -71,10 +73,15 @@ void WriteRow(const char* label, const int32_t* values) {
   Write("\r\n");
 }
 
-void WriteRatio(const char* label, int32_t value, int32_t reference) {
+// The ratio in hundredths, rounded; -1 without a reference.
+int32_t RatioHundredths(int32_t value, int32_t reference) {
+  return reference > 0 ? (value * 100 + reference / 2) / reference : -1;
+}
+
+void WriteRatio(const char* label, int32_t hundredths) {
   Write(label);
-  if (reference > 0) {
-    WriteHundredths((value * 100 + reference / 2) / reference);
+  if (hundredths >= 0) {
+    WriteHundredths(hundredths);
   } else {
     Write("n/a");
   }
@@ -104,11 +111,14 @@ void ProgramMain() {
 
   WriteRow("ReadOverhead (min of 1000 pairs), clocks:", module);
   WriteRow("reference, bare ports, clocks:           ", reference);
-  WriteRatio("ReadOverhead / reference (medians): ", Median(module), Median(reference));
-  Write(" (goal at most 1.25)\r\n");
+  const int32_t overhead = RatioHundredths(Median(module), Median(reference));
+  WriteRatio("ReadOverhead / reference (medians): ", overhead);
+  Write("   goal at most ");
+  WriteHundredths(kOverheadGoalHundredths);
+  Write(overhead >= 0 && overhead <= kOverheadGoalHundredths ? "   PASS\r\n" : "   FAIL\r\n");
   WriteRow("1000 reads in a row, clocks:             ", moduleSpan);
   WriteRow("reference, bare ports, clocks:           ", referenceSpan);
-  WriteRatio("mean read / reference (medians): ", Median(moduleSpan), Median(referenceSpan));
+  WriteRatio("mean read / reference (medians): ", RatioHundredths(Median(moduleSpan), Median(referenceSpan)));
   Write("; one read ");
   WriteHundredths((Median(moduleSpan) * 838 / 999 + 5) / 10);  // 0.838 us a clock
   Write(" us\r\n");

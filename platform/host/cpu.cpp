@@ -12,6 +12,27 @@ constexpr uint16_t kTimerCommand = 0x43;
 constexpr uint16_t kPicCommand = 0x20;
 constexpr uint16_t kPicMask = 0x21;
 
+// The host runs a program far faster than a PC of its era and can deschedule it
+// anywhere, and the fine timer's wrap correction counts on a real CPU's timing: a
+// port access takes about an ISA bus cycle, so a reading never meets the counter at
+// the clock it reloaded, and the few instructions between CLI and STI take
+// microseconds, not a host time slice. So each port access (and CLI, STI and the
+// tick-word read) takes at least one timer clock of the CPU's time; with
+// interrupts on, the CPU's time also keeps up with the host's clock, and with
+// interrupts off it moves by those accesses only.
+constexpr int64_t kClocksPerAccess = 1;
+
+int64_t AccessClock() {
+  vpc::TimerChip& chip = vpc::Pc().timer;
+  int64_t next = chip.cpuClock + kClocksPerAccess;
+  if (chip.interruptsOn) {
+    const int64_t now = vpc::NowClocks();
+    if (now > next) next = now;
+  }
+  chip.cpuClock = next;
+  return next;
+}
+
 }  // namespace
 
 namespace platform {
@@ -42,9 +63,9 @@ uint8_t InByte(uint16_t port) {
   vpc::TimerChip& chip = vpc::Pc().timer;
   switch (port) {
     case kTimerData:
-      return vpc::TimerReadData(chip, vpc::NowClocks());
+      return vpc::TimerReadData(chip, AccessClock());
     case kPicCommand:
-      return vpc::PicReadCommand(chip, vpc::NowClocks());
+      return vpc::PicReadCommand(chip, AccessClock());
     case kPicMask:
       return vpc::PicReadMask(chip);
     default:
@@ -56,16 +77,16 @@ void OutByte(uint16_t port, uint8_t value) {
   vpc::TimerChip& chip = vpc::Pc().timer;
   switch (port) {
     case kTimerData:
-      vpc::TimerWriteData(chip, value, vpc::NowClocks());
+      vpc::TimerWriteData(chip, value, AccessClock());
       break;
     case kTimerCommand:
-      vpc::TimerWriteCommand(chip, value, vpc::NowClocks());
+      vpc::TimerWriteCommand(chip, value, AccessClock());
       break;
     case kPicCommand:
-      vpc::PicWriteCommand(chip, value, vpc::NowClocks());
+      vpc::PicWriteCommand(chip, value, AccessClock());
       break;
     case kPicMask:
-      vpc::PicWriteMask(chip, value, vpc::NowClocks());
+      vpc::PicWriteMask(chip, value, AccessClock());
       break;
     default:
       return;
@@ -76,10 +97,10 @@ void OutByte(uint16_t port, uint8_t value) {
 // About one ISA bus cycle; the virtual ports need no settling time.
 void IoDelay() {}
 
-void DisableInterrupts() { vpc::SetInterruptFlag(vpc::Pc().timer, false, vpc::NowClocks()); }
+void DisableInterrupts() { vpc::SetInterruptFlag(vpc::Pc().timer, false, AccessClock()); }
 
-void EnableInterrupts() { vpc::SetInterruptFlag(vpc::Pc().timer, true, vpc::NowClocks()); }
+void EnableInterrupts() { vpc::SetInterruptFlag(vpc::Pc().timer, true, AccessClock()); }
 
-uint16_t BiosTickWord() { return static_cast<uint16_t>(vpc::TimerTicks(vpc::Pc().timer, vpc::NowClocks())); }
+uint16_t BiosTickWord() { return static_cast<uint16_t>(vpc::TimerTicks(vpc::Pc().timer, AccessClock())); }
 
 }  // namespace platform

@@ -7,7 +7,8 @@
 
 namespace vpc {
 
-// Input clocks since the PC was switched on.
+// Input clocks since the PC was switched on: the host's clock, or the CPU's where
+// its port accesses have run ahead of it (cpu.cpp).
 int64_t NowClocks();
 
 // The running program's command tail (length byte, text, 0Dh), taken from the PC

@@ -9,23 +9,30 @@ constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kVendorKind = 'V';
 
 // One record as read. A kind line of fewer than two characters has no kind and
-// matches no kind argument.
+// matches no kind argument. The lines stand where the reader holds them: in its
+// block, or in `held` for a record longer than the block.
 struct NameRecord {
   bool hasKind;
   uint8_t kind;
-  ShortString key;
-  ShortString name;
+  platform::LineBounds lines[3];
+  ShortString held[3];
+
+  StringView Key() const { return LineText(lines[1]); }
+  StringView Name() const { return LineText(lines[2]); }
 };
 
 // Reads the next three lines. Past the end of the file the missing lines read as
 // empty texts, so a cut-off last record is still tested like any other.
-void ReadRecord(TextFile& file, NameRecord& record) {
-  // The name buffer holds the kind line until the name line replaces it.
-  file.ReadLine(record.name);
-  record.hasKind = record.name.Length() >= 2;
-  record.kind = record.hasKind ? static_cast<uint8_t>(record.name.At(2) - record.name.At(1)) : 0;
-  file.ReadLine(record.key);
-  file.ReadLine(record.name);
+inline void ReadRecord(TextFile& file, NameRecord& record) {
+  if (!file.ReadLines(record.lines)) {
+    for (int i = 0; i < 3; ++i) {
+      file.ReadLine(record.held[i]);
+      record.lines[i] = {record.held[i].Chars(), record.held[i].Chars() + record.held[i].Length()};
+    }
+  }
+  const uint8_t* kindLine = record.lines[0].first;
+  record.hasKind = record.lines[0].lineEnd - kindLine >= 2;
+  record.kind = record.hasKind ? static_cast<uint8_t>(kindLine[1] - kindLine[0]) : 0;
 }
 
 bool KindIs(const NameRecord& record, StringView kind) {
@@ -33,7 +40,7 @@ bool KindIs(const NameRecord& record, StringView kind) {
 }
 
 bool PassesFilter(const NameRecord& record, uint8_t filter) {
-  return filter == kBlank || (!record.name.Empty() && record.name.At(1) == filter);
+  return filter == kBlank || (!record.Name().Empty() && record.Name().At(1) == filter);
 }
 
 }  // namespace
@@ -45,8 +52,8 @@ ShortString LookupVendorName(StringView kind, StringView vendorKey, uint8_t filt
   NameRecord record;
   while (!file.AtEnd()) {
     ReadRecord(file, record);
-    if (KindIs(record, kind) && record.key == vendorKey && PassesFilter(record, filter)) {
-      result = record.name;
+    if (KindIs(record, kind) && record.Key() == vendorKey && PassesFilter(record, filter)) {
+      result = record.Name();
       break;
     }
   }
@@ -65,16 +72,16 @@ ShortString LookupDeviceName(StringView kind, StringView deviceKey, StringView v
   while (!found && !file.AtEnd()) {
     ReadRecord(file, record);
     // Device test first, so that the vendor record itself is never the answer.
-    if (vendorMet && KindIs(record, kind) && record.key == deviceKey && PassesFilter(record, filter)) {
-      result = record.name;
+    if (vendorMet && KindIs(record, kind) && record.Key() == deviceKey && PassesFilter(record, filter)) {
+      result = record.Name();
       found = true;
     } else if (vendorMet && record.hasKind && record.kind == kVendorKind) {
       // The next vendor's record ends this vendor's devices: a device listed only
       // under a later vendor is not this vendor's device.
       break;
     }
-    if (!vendorMet && record.hasKind && record.kind == kVendorKind && record.name == vendorName &&
-        record.key == vendorKey) {
+    if (!vendorMet && record.hasKind && record.kind == kVendorKind && record.Key() == vendorKey &&
+        record.Name() == vendorName) {
       vendorMet = true;
     }
   }

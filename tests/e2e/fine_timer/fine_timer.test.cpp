@@ -226,7 +226,6 @@ TEST_P(FineTimer, TheMainApplicationRunsWithMode3Back) {
 // correction counts on the few instructions between the latch and the tick word
 // taking less than 256 timer clocks, which a real CPU with interrupts off keeps to.
 TEST_P(FineTimer, ReadingsInARowNeverGoBackAcrossTicks) {
-  VIREN_SKIP_UNLESS_OBSERVED(Observation::kSteadyClock);
   Scenario scenario;
   scenario.program = "TIMMONO.COM";
   scenario.testPrograms = {"TIMMONO.COM"};

@@ -157,9 +157,6 @@ std::string VirtualPc::CannotObserve(Observation what) const {
       return "the virtual PC reports only the numbers of vectors left pointing into an ended program";
     case Observation::kBiosBreakFlag:
       return "the virtual PC has no BIOS data area: its Ctrl-Break handling is host code";
-    case Observation::kSteadyClock:
-      return "the virtual PC's timer runs on the host's clock, and a host process can be descheduled for "
-             "longer than the fine timer's correction window between its latch and the tick word";
     case Observation::kStartModeFlag:
       return "the virtual PC powers on in modes 0 to 7Fh; bit 7 is a flag of a mode set, not a mode";
     default:

@@ -22,7 +22,6 @@ enum class Observation {
   kScreenDump,   // the page as text on the machine's output, and a screenshot
   kCursorAndFinalBorder,  // the cursor at key waits, the border after the end
   kStartModeFlag,         // a start video mode with the keep-video-memory flag (bit 7)
-  kSteadyClock,           // a CPU that never stalls: a few instructions take microseconds, never a tick
   kBiosBreakFlag,         // the BIOS's Ctrl-Break flag (0040:0071h, bit 7) after the program
   kPciMachine,            // the PCI BIOS serves the scenario's machine description as it stands
 };

@@ -231,9 +231,9 @@ TEST_F(TextFileTest, ReadErrorEndsWithTheReportAndTheErrorNumber) {
 
 TEST_F(TextFileTest, ReadErrorInALaterBlockComesAfterTheEarlierLines) {
   std::string bytes;
-  for (int i = 0; i < 600; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 4000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
   WriteFile("LATE.TXT", bytes);
-  vpc::InjectReadFault("late.txt", 4096, 5);
+  vpc::InjectReadFault("late.txt", 32768, 5);
   EXPECT_EXIT(
       {
         SetExitChainHead(&runtime_test::DumpScreenToStderr);
@@ -245,15 +245,15 @@ TEST_F(TextFileTest, ReadErrorInALaterBlockComesAfterTheEarlierLines) {
           file.ReadLine(line);
           ++count;
           console::WriteLine(line);
-          if (count > 1000) std::exit(102);
+          if (count > 5000) std::exit(102);
         }
         std::exit(101);  // not reached
       },
       ::testing::ExitedWithCode(5),
-      // Lines 0-9 take 8 bytes, 10-99 nine and the rest ten, so the first block
-      // ends inside line 420: the last whole line shown is 419. The report's own
-      // line end scrolls it up from the bottom row.
-      "row 23: line 419\nrow 24: Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
+      // Lines 0-9 take 8 bytes, 10-99 nine, 100-999 ten and the rest eleven, so the
+      // first 32 KiB block ends inside line 3079: the last whole line shown is 3078.
+      // The report's own line end scrolls it up from the bottom row.
+      "row 23: line 3078\nrow 24: Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// The byte and line searches of the text-file reader: `repne scasb` over the range.
+// Built with link-time optimisation, so that they inline into the reader's loops.
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+// The bytes a search may read, as one memory operand for the asm statement.
+struct SearchedBytes {
+  uint8_t bytes[0xFFFF];
+};
+
+}  // namespace
+
+const uint8_t* FindByte(const uint8_t* from, const uint8_t* end, uint8_t value) {
+  uint16_t count = static_cast<uint16_t>(end - from);
+  // With CX = 0 the instruction compares nothing and leaves the flags as they were.
+  if (count == 0) return end;
+  bool found;
+  // ES:DI in the tiny model is DS:DI. The range is an input, so that the compiler
+  // keeps earlier stores to it before the search.
+  asm("repne scasb"
+      : "+D"(from), "+c"(count), "=@ccz"(found)
+      : "a"(value), "m"(*reinterpret_cast<const SearchedBytes*>(from)));
+  return found ? from - 1 : end;
+}
+
+// One pass of the loop per line: note the line's start, search its CR, note that,
+// step over one LF. It stops where the range ends before a CR or right after one
+// (the LF is unknown then), leaving `count` non-zero. Pointers are 32 bits wide
+// with a zero high half, and the 16-bit string instruction steps only DI, so EDI
+// stays a valid pointer throughout.
+const uint8_t* FindLines(const uint8_t* from, const uint8_t* end, LineBounds* lines, uint8_t count) {
+  uint16_t left = static_cast<uint16_t>(end - from);
+  if (left == 0) return nullptr;
+  const uint8_t* lineEnd;
+  asm("1:\n\t"
+      "movl %%edi, (%%bx)\n\t"
+      "repne scasb\n\t"
+      "jne 3f\n\t"
+      "jcxz 3f\n\t"
+      "leal -1(%%edi), %[lineEnd]\n\t"
+      "movl %[lineEnd], 4(%%bx)\n\t"
+      "cmpb $0x0A, (%%di)\n\t"
+      "jne 2f\n\t"
+      "incw %%di\n\t"
+      "decw %%cx\n\t"
+      "jz 3f\n\t"
+      "2:\n\t"
+      "addw $8, %%bx\n\t"
+      "decb %[count]\n\t"
+      "jnz 1b\n\t"
+      "3:"
+      : "+D"(from), "+c"(left), "+b"(lines), [count] "+q"(count), [lineEnd] "=&r"(lineEnd),
+        "=m"(*reinterpret_cast<LineBounds(*)[255]>(lines))
+      : "a"(uint8_t{0x0D}), "m"(*reinterpret_cast<const SearchedBytes*>(from))
+      : "cc");
+  return count == 0 ? from : nullptr;
+}
+
+}  // namespace platform

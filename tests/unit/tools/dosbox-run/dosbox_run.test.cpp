@@ -1,0 +1,152 @@
+// tools/dosbox-run: DOSBox gets a copy of the installation as C:, and the copy is gone
+// when DOSBox ends or the script is stopped. A stand-in dosbox on PATH records the
+// folder it was given and keeps a copy of what it found there.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#ifndef VIREN_SOURCE_DIR
+#error "VIREN_SOURCE_DIR must name the source tree"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kScript[] = VIREN_SOURCE_DIR "/tools/dosbox-run";
+
+// The stand-in: takes the folder from `-c 'mount c "FOLDER"'`, writes it to
+// mounted.txt, copies it to seen/, writes its pid, then stays as long as
+// STAND_IN_WAIT says (DOSBox's window open); a SIGTERM ends it early, noted in
+// stopped.txt.
+constexpr char kStandIn[] = R"(#!/usr/bin/env bash
+for argument in "$@"; do
+  if [[ "$argument" == "mount c "* ]]; then folder=${argument#mount c \"}; folder=${folder%\"}; fi
+done
+cp -r "$folder" "$STAND_IN_LOG/seen"
+echo $$ > "$STAND_IN_LOG/pid"
+sleep "${STAND_IN_WAIT:-0}" &
+trap 'kill $!; echo TERM > "$STAND_IN_LOG/stopped.txt"; exit 143' TERM
+printf '%s' "$folder" > "$STAND_IN_LOG/mounted.txt"
+wait $!
+)";
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DosboxRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char scratch[] = "/tmp/dosbox-run-test-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    folder_ = scratch;
+    fs::create_directories(folder_ / "bin");
+    fs::create_directories(folder_ / "log");
+    fs::create_directories(folder_ / "dist/INF");
+    std::ofstream(folder_ / "bin/dosbox") << kStandIn;
+    fs::permissions(folder_ / "bin/dosbox", fs::perms::owner_all);
+    std::ofstream(folder_ / "dist/LAUNCHER.COM", std::ios::binary) << std::string("\xB4\x4C\xCD\x21", 4);
+    std::ofstream(folder_ / "dist/INF/test.inf") << "language=[english]\r\n";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // Starts the script on dist/ with the stand-in first on PATH and a display set.
+  pid_t Start(const std::string& wait) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const std::string path = (folder_ / "bin").string() + ":" + std::getenv("PATH");
+      setenv("PATH", path.c_str(), 1);
+      setenv("DISPLAY", ":99", 1);
+      setenv("STAND_IN_LOG", (folder_ / "log").c_str(), 1);
+      setenv("STAND_IN_WAIT", wait.c_str(), 1);
+      execl(kScript, kScript, (folder_ / "dist").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+
+  static int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+  }
+
+  fs::path Mounted() { return ReadBytes(folder_ / "log/mounted.txt"); }
+
+  fs::path folder_;
+};
+
+TEST_F(DosboxRun, DosboxGetsACopyThatIsRemovedWhenItEnds) {
+  const int status = Wait(Start("0"));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const fs::path mounted = Mounted();
+  ASSERT_FALSE(mounted.empty()) << "the stand-in never ran";
+  EXPECT_NE(mounted, folder_ / "dist") << "DOSBox must get a copy, not the installation";
+  EXPECT_EQ(ReadBytes(folder_ / "log/seen/LAUNCHER.COM"), ReadBytes(folder_ / "dist/LAUNCHER.COM"));
+  EXPECT_EQ(ReadBytes(folder_ / "log/seen/INF/test.inf"), "language=[english]\r\n");
+  EXPECT_FALSE(fs::exists(mounted)) << mounted;
+  EXPECT_FALSE(fs::exists(mounted.parent_path())) << mounted.parent_path();
+  EXPECT_TRUE(fs::exists(folder_ / "dist/LAUNCHER.COM")) << "the installation stays";
+}
+
+TEST_F(DosboxRun, StoppingTheScriptEndsDosboxAndRemovesTheCopy) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    fs::remove_all(folder_ / "log");
+    fs::create_directories(folder_ / "log");
+    // Longer than the test waits: DOSBox ending by itself fails the test.
+    const pid_t script = Start("20");
+    // Until the stand-in has written its last record.
+    for (int i = 0; i < 500 && !fs::exists(folder_ / "log/mounted.txt"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(folder_ / "log/mounted.txt")) << "the stand-in never ran";
+    const pid_t dosbox = std::stoi(ReadBytes(folder_ / "log/pid"));
+    kill(script, signal);
+    const int status = Wait(script);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "signal " << signal << ": " << status;
+    EXPECT_FALSE(fs::exists(Mounted().parent_path())) << "signal " << signal;
+    EXPECT_EQ(ReadBytes(folder_ / "log/stopped.txt"), "TERM\n") << "signal " << signal << ": DOSBox was not stopped";
+    EXPECT_NE(kill(dosbox, 0), 0) << "signal " << signal << ": DOSBox still runs";
+    if (kill(dosbox, 0) == 0) kill(dosbox, SIGKILL);
+  }
+}
+
+TEST_F(DosboxRun, RefusesToStartWithoutWhatItNeeds) {
+  struct Case {
+    std::string command;
+    int status;
+    std::string message;
+  };
+  const std::string script = kScript;
+  const Case cases[] = {
+      {script, 2, "usage: tools/dosbox-run DIST-FOLDER"},
+      {script + " --help", 0, "usage: tools/dosbox-run DIST-FOLDER"},
+      {"DISPLAY=:99 " + script + " " + (folder_ / "bin").string(), 1, "no LAUNCHER.COM in"},
+      {"env -u DISPLAY -u WAYLAND_DISPLAY " + script + " " + (folder_ / "dist").string(), 1, "DOSBox needs a display"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = "PATH='" + (folder_ / "bin").string() + "':\"$PATH\" STAND_IN_LOG='" +
+                             (folder_ / "log").string() + "' " + c.command + " 2>&1";
+    FILE* pipe = popen(line.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[1024];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.command << ": " << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.command << ": " << output;
+    EXPECT_FALSE(fs::exists(folder_ / "log/mounted.txt")) << c.command << ": DOSBox started";
+  }
+}
+
+}  // namespace

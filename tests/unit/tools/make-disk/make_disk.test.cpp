@@ -1,0 +1,263 @@
+// tools/make-disk: the images it writes (layout, file system, every file's bytes) and
+// how it answers a user (relative paths, an existing image, bad arguments, files too
+// large for a floppy). Runs the script from a scratch folder over a made-up
+// installation, and reads the images back with mtools.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef VIREN_SOURCE_DIR
+#error "VIREN_SOURCE_DIR must name the source tree"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uintmax_t kFloppyBytes = 1474560;                     // 80 x 2 x 18 sectors of 512
+constexpr uintmax_t kHardDiskBytes = 32ull * 16 * 63 * 512;      // cylinders x heads x sectors
+constexpr uint32_t kPartitionStart = 63;                         // the second track
+constexpr const char kHardDiskPartition[] = "@@32256";           // 63 x 512
+
+struct Outcome {
+  int status = -1;
+  std::string output;  // standard output and error together
+};
+
+// Runs `command` with `sh` in `folder`.
+Outcome RunIn(const fs::path& folder, const std::string& command) {
+  const std::string line = "cd '" + folder.string() + "' && " + command + " 2>&1";
+  Outcome outcome;
+  FILE* pipe = popen(line.c_str(), "r");
+  if (pipe == nullptr) return outcome;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.output.append(buffer, n);
+  const int status = pclose(pipe);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every byte value, then a tag, so that each file differs and no byte is lost.
+std::string Contents(const std::string& tag, size_t size = 300) {
+  std::string bytes;
+  for (size_t i = 0; bytes.size() < size; ++i) bytes += static_cast<char>(i % 256);
+  return bytes + tag;
+}
+
+const std::vector<std::string> kImageFiles = {"LAUNCHER.COM", "START.DLL", "BLINKMOD.DLL", "VIRMAIN.DLL",
+                                              "DATA/PCI.DAT", "INF/TEST.INF"};
+
+class MakeDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char scratch[] = "/tmp/make-disk-test-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    folder_ = scratch;
+    // A made-up installation in the layout of a dos build's dist/.
+    for (const char* program : {"LAUNCHER.COM", "START.DLL", "BLINKMOD.DLL", "VIRMAIN.DLL"}) {
+      WriteBytes(folder_ / "dist" / program, Contents(program));
+    }
+    WriteBytes(folder_ / "dist/DATA/PCI.DAT", Contents("PCI.DAT"));
+    WriteBytes(folder_ / "dist/INF/test.inf", "language=[russian]\r\n");
+    setenv("MTOOLSRC", "/dev/null", 1);  // no user's mtools configuration
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // The script with `arguments`, run in the scratch folder.
+  Outcome MakeDiskIn(const std::string& arguments) {
+    return RunIn(folder_, "'" VIREN_SOURCE_DIR "/tools/make-disk' " + arguments);
+  }
+  Outcome Mtools(const std::string& command) { return RunIn(folder_, "MTOOLS_SKIP_CHECK=1 " + command); }
+
+  // The file `name` ("DATA/PCI.DAT") of the file system at `image` (with its offset).
+  std::string FileOnImage(const std::string& image, const std::string& name) {
+    const Outcome copy = Mtools("mcopy -n -i '" + image + "' '::" + name + "' out.bin");
+    EXPECT_EQ(copy.status, 0) << name << ": " << copy.output;
+    const std::string bytes = ReadBytes(folder_ / "out.bin");
+    fs::remove(folder_ / "out.bin");
+    return bytes;
+  }
+
+  // Every file and folder on the image, as "PATH" lines in mtools' bare form.
+  std::string Listing(const std::string& image) { return Mtools("mdir -/ -b -i '" + image + "' ::").output; }
+
+  std::string Info(const std::string& image) { return Mtools("minfo -i '" + image + "' ::").output; }
+
+  // The installation's files on the image, each with the bytes expected.
+  void ExpectInstallation(const std::string& image, const std::map<std::string, std::string>& expected) {
+    for (const std::string& name : kImageFiles) {
+      EXPECT_EQ(FileOnImage(image, name), expected.at(name)) << name;
+    }
+    std::istringstream lines(Listing(image));
+    std::vector<std::string> entries;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) entries.push_back(line);
+    }
+    std::sort(entries.begin(), entries.end());
+    // Plain 8.3 names in upper case, nothing else on the disk.
+    EXPECT_EQ(entries, (std::vector<std::string>{"::/BLINKMOD.DLL", "::/DATA/", "::/DATA/PCI.DAT", "::/INF/",
+                                                 "::/INF/TEST.INF", "::/LAUNCHER.COM", "::/START.DLL",
+                                                 "::/VIRMAIN.DLL"}));
+  }
+
+  std::map<std::string, std::string> DistFiles() {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : kImageFiles) {
+      files[name] = ReadBytes(folder_ / "dist" / (name == "INF/TEST.INF" ? "INF/test.inf" : name));
+    }
+    return files;
+  }
+
+  // What the folder holds besides the made-up installation.
+  std::vector<std::string> LeftInFolder() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "dist") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(MakeDisk, FloppyHoldsTheInstallationOnFat12) {
+  fs::create_directories(folder_ / "images");
+  const Outcome made = MakeDiskIn("--dist dist images/viren.img");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const fs::path image = folder_ / "images/viren.img";
+  EXPECT_EQ(fs::file_size(image), kFloppyBytes);
+  const std::string info = Info(image.string());
+  EXPECT_NE(info.find("disk type=\"FAT12"), std::string::npos) << info;
+  EXPECT_NE(info.find("media descriptor byte: 0xf0"), std::string::npos) << info;  // 1.44 MB
+  ExpectInstallation(image.string(), DistFiles());
+}
+
+TEST_F(MakeDisk, HardDiskHoldsTheInstallationOnAnActiveFat16Partition) {
+  const Outcome made = MakeDiskIn("--hard-disk --dist dist hd.img");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const fs::path image = folder_ / "hd.img";
+  ASSERT_EQ(fs::file_size(image), kHardDiskBytes);
+  const std::string bytes = ReadBytes(image);
+  const auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
+  EXPECT_EQ(byte(510), 0x55);
+  EXPECT_EQ(byte(511), 0xAA);
+  EXPECT_EQ(byte(446), 0x80) << "the first partition is active";
+  EXPECT_EQ(byte(446 + 4), 0x04) << "FAT16 under 32 MB";
+  const uint32_t start = byte(454) | byte(455) << 8 | byte(456) << 16 | static_cast<uint32_t>(byte(457)) << 24;
+  const uint32_t sectors = byte(458) | byte(459) << 8 | byte(460) << 16 | static_cast<uint32_t>(byte(461)) << 24;
+  EXPECT_EQ(start, kPartitionStart);
+  EXPECT_EQ(start + sectors, kHardDiskBytes / 512) << "the partition runs to the end of the disk";
+  for (int entry = 1; entry < 4; ++entry) EXPECT_EQ(byte(446 + 16 * entry + 4), 0) << "partition " << entry + 1;
+  const std::string partition = image.string() + kHardDiskPartition;
+  const std::string info = Info(partition);
+  EXPECT_NE(info.find("disk type=\"FAT16"), std::string::npos) << info;
+  EXPECT_NE(info.find("hidden sectors: 63"), std::string::npos) << info;
+  ExpectInstallation(partition, DistFiles());
+}
+
+TEST_F(MakeDisk, TakesTheNameDatabaseAndSettingsGivenInsteadOfTheInstallations) {
+  // A database as large as the full public list, on both kinds of disk.
+  WriteBytes(folder_ / "mine/full.dat", Contents("full", 833184));
+  WriteBytes(folder_ / "mine/english.inf", "language=[english]\r\n");
+  std::map<std::string, std::string> expected = DistFiles();
+  expected["DATA/PCI.DAT"] = ReadBytes(folder_ / "mine/full.dat");
+  expected["INF/TEST.INF"] = ReadBytes(folder_ / "mine/english.inf");
+
+  const Outcome floppy = MakeDiskIn("--dist=dist --pcidat mine/full.dat --inf=mine/english.inf a.img");
+  ASSERT_EQ(floppy.status, 0) << floppy.output;
+  ExpectInstallation((folder_ / "a.img").string(), expected);
+
+  const Outcome hardDisk = MakeDiskIn("--hard-disk --dist dist --pcidat=mine/full.dat --inf mine/english.inf c.img");
+  ASSERT_EQ(hardDisk.status, 0) << hardDisk.output;
+  ExpectInstallation((folder_ / "c.img").string() + kHardDiskPartition, expected);
+}
+
+TEST_F(MakeDisk, FilesTooLargeForAFloppyGoOnTheHardDiskOnly) {
+  WriteBytes(folder_ / "big.dat", Contents("big", 1500000));
+  const Outcome floppy = MakeDiskIn("--dist dist --pcidat big.dat a.img");
+  EXPECT_EQ(floppy.status, 1);
+  EXPECT_NE(floppy.output.find("do not fit on a 1.44 MB floppy"), std::string::npos) << floppy.output;
+  EXPECT_NE(floppy.output.find("--hard-disk"), std::string::npos) << floppy.output;
+  EXPECT_EQ(LeftInFolder(), std::vector<std::string>{"big.dat"}) << "no image and no temporary file";
+
+  const Outcome hardDisk = MakeDiskIn("--hard-disk --dist dist --pcidat big.dat c.img");
+  ASSERT_EQ(hardDisk.status, 0) << hardDisk.output;
+  EXPECT_EQ(FileOnImage((folder_ / "c.img").string() + kHardDiskPartition, "DATA/PCI.DAT"),
+            ReadBytes(folder_ / "big.dat"));
+}
+
+TEST_F(MakeDisk, AnExistingImageIsReplacedOnlyWithForce) {
+  WriteBytes(folder_ / "viren.img", "a user's file");
+  const Outcome refused = MakeDiskIn("--dist dist viren.img");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("viren.img exists; give --force"), std::string::npos) << refused.output;
+  EXPECT_EQ(ReadBytes(folder_ / "viren.img"), "a user's file");
+
+  const Outcome forced = MakeDiskIn("--force --dist dist viren.img");
+  ASSERT_EQ(forced.status, 0) << forced.output;
+  EXPECT_EQ(fs::file_size(folder_ / "viren.img"), kFloppyBytes);
+  EXPECT_EQ(LeftInFolder(), std::vector<std::string>{"viren.img"});
+}
+
+TEST_F(MakeDisk, RefusesWhatItCannotDoWithoutWritingAnything) {
+  fs::create_directories(folder_ / "broken");
+  WriteBytes(folder_ / "broken/START.DLL", "only one program");
+  fs::create_directories(folder_ / "a-folder.img");
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", 2, "no OUTPUT.img given"},
+      {"--bogus x.img", 2, "unknown option --bogus"},
+      {"--pcidat", 2, "--pcidat needs a value"},
+      {"--dist dist x.img y.img", 2, "one OUTPUT.img only"},
+      {"--dist dist --pcidat missing.dat x.img", 1, "cannot read missing.dat"},
+      {"--dist dist --inf missing.inf x.img", 1, "cannot read missing.inf"},
+      {"--dist no-such-dist x.img", 1, "no installation folder no-such-dist"},
+      {"--dist broken x.img", 1, "no LAUNCHER.COM in broken"},
+      {"--dist dist no-such-folder/x.img", 1, "no folder no-such-folder"},
+      {"--dist dist a-folder.img", 1, "a-folder.img is a folder"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = MakeDiskIn(c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.arguments << ": " << outcome.output;
+    EXPECT_NE(outcome.output.find(c.message), std::string::npos) << c.arguments << ": " << outcome.output;
+    EXPECT_EQ(LeftInFolder(), (std::vector<std::string>{"a-folder.img", "broken"})) << c.arguments;
+  }
+}
+
+TEST_F(MakeDisk, HelpSaysHowToUseIt) {
+  for (const char* option : {"--help", "-h"}) {
+    const Outcome help = MakeDiskIn(option);
+    EXPECT_EQ(help.status, 0) << option;
+    for (const char* words : {"usage: tools/make-disk", "--hard-disk", "--pcidat FILE", "--inf FILE", "--force",
+                              "imgmount", "Exit status"}) {
+      EXPECT_NE(help.output.find(words), std::string::npos) << option << " lacks " << words;
+    }
+  }
+}
+
+}  // namespace
