@@ -19,7 +19,7 @@ terminal, on a machine that has the system's controller.
   --inf FILE       the settings file (INF\test.inf) for this run
   --pcidat FILE    the PCI name database (DATA\PCI.DAT) for this run
   --full-pcidat    a name database of every device of the public PCI ID list
-                   (built once by tools/pcidat from /usr/share/misc/pci.ids)
+                   (scripts/full-pcidat builds it once with tools/pcidat)
   --help           show this text
 
 Each run uses a copy of the installation of its own (build/run/), removed when
@@ -84,15 +84,7 @@ build=build/$target
 [[ -f "$build/CMakeCache.txt" ]] || cmake --preset "$target" >/dev/null
 cmake --build --preset "$target" -j "$(nproc)" --target installation >/dev/null
 if $full; then
-  [[ -f build/host/CMakeCache.txt ]] || cmake --preset host >/dev/null
-  cmake --build --preset host -j "$(nproc)" --target pcidat >/dev/null
-  full_list=build/host/pcidat-full/PCI.DAT
-  if [[ ! -s "$full_list" || /usr/share/misc/pci.ids -nt "$full_list" ]]; then
-    mkdir -p "$(dirname "$full_list")"
-    build/host/tools/pcidat/pcidat -o "$full_list.part"
-    mv "$full_list.part" "$full_list"
-  fi
-  pcidat=$root/$full_list
+  pcidat=$(scripts/full-pcidat)
 fi
 if $tty; then
   stty "$modes"
