@@ -2,30 +2,21 @@
 #include "common/identity.h"
 
 #include "common/launch_token.h"
+#include "runtime/cp866.h"
 
 namespace {
 
-constexpr char kShortForm[] = "System VIREN v.4.0.569 9-Okt-2004";
-// "System VIREN v.4.0.569 от 9 октября 2004 г." in CP866.
-constexpr char kRussianForm[] = "System VIREN v.4.0.569 \xAE\xE2 9 \xAE\xAA\xE2\xEF\xA1\xE0\xEF 2004 \xA3.";
-constexpr char kEnglishForm[] = "System VIREN v.4.0.569 from Okt 9, 2004.";
-
-// Plain pointers and lengths, so the table is constant data with no start-up code.
-struct IdentityEntry {
-  const char* chars;
-  uint8_t length;
+// Constant data with no start-up code: views of the token and of texts made by the compiler.
+constexpr StringView kIdentityTexts[] = {
+    StringView(identity_detail::kLaunchToken, sizeof identity_detail::kLaunchToken),  // the launch token
+    Cp866<"System VIREN v.4.0.569 9-Okt-2004">,                                       // short display form
+    Cp866<"System VIREN v.4.0.569 от 9 октября 2004 г.">,                             // Russian display form
+    Cp866<"System VIREN v.4.0.569 from Okt 9, 2004.">,                                // English display form
 };
 
-constexpr IdentityEntry kIdentityTexts[] = {
-    {identity_detail::kLaunchToken, sizeof identity_detail::kLaunchToken - 1},
-    {kShortForm, sizeof kShortForm - 1},
-    {kRussianForm, sizeof kRussianForm - 1},
-    {kEnglishForm, sizeof kEnglishForm - 1},
-};
-
-static_assert(kIdentityTexts[0].length == kLaunchTokenLength, "the launch token has 40 characters");
-static_assert(kIdentityTexts[1].length == 33 && kIdentityTexts[2].length == 43 &&
-                  kIdentityTexts[3].length == 40,
+static_assert(kIdentityTexts[0].Length() == kLaunchTokenLength, "the launch token has 40 characters");
+static_assert(kIdentityTexts[1].Length() == 33 && kIdentityTexts[2].Length() == 43 &&
+                  kIdentityTexts[3].Length() == 40,
               "display forms of 33, 43 and 40 characters");
 
 }  // namespace
@@ -33,8 +24,7 @@ static_assert(kIdentityTexts[1].length == 33 && kIdentityTexts[2].length == 43 &
 ShortString SystemIdentityText(uint8_t index) {
   ShortString text;
   if (index >= 1 && index <= 4) {
-    const IdentityEntry& entry = kIdentityTexts[index - 1];
-    text = StringView(reinterpret_cast<const uint8_t*>(entry.chars), entry.length);
+    text = kIdentityTexts[index - 1];
   }
   return text;
 }

@@ -1,8 +1,8 @@
 # The launch token's configure-time check: exactly 40 characters, none of code 32
 # or less (START.DLL splits its command line at those). On success `out_var` holds
-# the token as C \x escapes, byte for byte, so that no character of it can end or
-# change the literal it goes into.
-function(viren_launch_token_escapes token out_var)
+# the token as a C list of byte values (0x56, 0x49, ...), byte for byte, so that no
+# character of it can change the code it goes into.
+function(viren_launch_token_bytes token out_var)
   string(LENGTH "${token}" length)
   if(NOT length EQUAL 40)
     message(FATAL_ERROR
@@ -10,7 +10,7 @@ function(viren_launch_token_escapes token out_var)
   endif()
   string(HEX "${token}" hex)
   string(REGEX MATCHALL ".." bytes "${hex}")
-  set(escapes "")
+  set(values "")
   set(position 0)
   foreach(byte ${bytes})
     math(EXPR position "${position} + 1")
@@ -20,7 +20,7 @@ function(viren_launch_token_escapes token out_var)
         "VIREN_LAUNCH_TOKEN must not hold a character of code 32 or less (blank, tab, control); "
         "character ${position} has code ${code}.")
     endif()
-    string(APPEND escapes "\\x${byte}")
+    string(APPEND values "0x${byte}, ")
   endforeach()
-  set(${out_var} "${escapes}" PARENT_SCOPE)
+  set(${out_var} "${values}" PARENT_SCOPE)
 endfunction()

@@ -1,5 +1,6 @@
 // BLINKMOD.DLL, the cursor-shape program: "HIDE" hides the text cursor, "STANDART"
 // gives it back its normal shape (scan lines 6 to 7).
+#include "common/launch_protocol.h"
 #include "companions/launch_tail.h"
 #include "platform/platform.h"
 #include "runtime/program.h"
@@ -23,9 +24,9 @@ void ProgramStartup() {}
 void ProgramMain() {
   ShortString keyword;
   if (!ReadLaunchKeyword(keyword)) Halt(kNoLaunchToken);
-  if (keyword == "HIDE") {
+  if (keyword == kHideKeyword) {
     SetCursorShape(kHiddenCursor);
-  } else if (keyword == "STANDART") {
+  } else if (keyword == kStandartKeyword) {
     SetCursorShape(kStandardCursor);
   } else {
     Halt(kUnknownKeyword);

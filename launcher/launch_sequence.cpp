@@ -2,6 +2,7 @@
 #include "launcher/launch_sequence.h"
 
 #include "common/identity.h"
+#include "common/launch_protocol.h"
 #include "launcher/child_run.h"
 #include "launcher/hex_byte.h"
 #include "platform/platform.h"
@@ -11,7 +12,6 @@ namespace {
 
 constexpr uint8_t kWhiteOnBlack = 15;
 constexpr uint8_t kLightGreyOnBlack = 7;
-constexpr uint8_t kRefusedStart = 9;
 
 void ClearScreenTo(uint8_t attribute) {
   console::SetTextAttribute(attribute);
@@ -57,11 +57,11 @@ void RunLaunchSequence() {
   // Only PSP, image, static data and stack stay; the rest is for the children.
   platform::DosResizeOwnBlock(platform::ResidentParagraphs());
 
-  RunChild("BLINKMOD.DLL", LaunchToken, "HIDE");
+  RunChild("BLINKMOD.DLL", LaunchToken, kHideKeyword);
   SetKeyboard();
   ClearScreenTo(kWhiteOnBlack);
 
-  bool started = RunChild("START.DLL", LaunchToken, "STANDART");
+  bool started = RunChild("START.DLL", LaunchToken, kStandartKeyword);
   uint8_t menuCode = MenuCodeOf(started, platform::DosChildReturnCode());
 
   if (menuCode != 0) {
@@ -69,5 +69,5 @@ void RunLaunchSequence() {
     RunChild("VIRMAIN.DLL", LaunchToken, HexByteText(menuCode));
   }
   ClearScreenTo(kLightGreyOnBlack);
-  RunChild("BLINKMOD.DLL", LaunchToken, "STANDART");
+  RunChild("BLINKMOD.DLL", LaunchToken, kStandartKeyword);
 }

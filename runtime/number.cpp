@@ -1,4 +1,5 @@
-// Number texts to 32-bit integers: blanks, sign, decimal or "$" hexadecimal.
+// Number texts to 32-bit integers (blanks, sign, decimal or "$" hexadecimal), and
+// unsigned integers to decimal texts.
 #include "runtime/number.h"
 
 namespace {
@@ -50,4 +51,16 @@ NumberConversion ConvertNumber(StringView text) {
 
   uint32_t bits = negative ? 0u - magnitude : magnitude;
   return NumberConversion{true, static_cast<int32_t>(bits), 0};
+}
+
+ShortString DecimalText(uint32_t value) {
+  uint8_t reversed[10];  // 4294967295 has ten digits
+  uint8_t count = 0;
+  do {
+    reversed[count++] = static_cast<uint8_t>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  ShortString text;
+  while (count > 0) text.Append(reversed[--count]);
+  return text;
 }

@@ -1,5 +1,5 @@
-// Number texts: leading blanks, an optional sign, then decimal digits or "$" and
-// hexadecimal digits, and nothing after them.
+// Number texts: reading one (leading blanks, an optional sign, then decimal digits or
+// "$" and hexadecimal digits, and nothing after them), and writing one in decimal.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +22,6 @@ struct NumberConversion {
 //   position just past the end, Length() + 1, which is why the field has 16 bits;
 // - a number too large: the position of the digit that takes it out of range.
 NumberConversion ConvertNumber(StringView text);
+
+// `value` in decimal digits: no sign, blanks or leading zeros; 0 is "0".
+ShortString DecimalText(uint32_t value);

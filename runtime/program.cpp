@@ -3,21 +3,12 @@
 
 #include "platform/platform.h"
 #include "runtime/console.h"
+#include "runtime/number.h"
 #include "runtime/short_string.h"
 
 namespace {
 
 ExitHandler exitChainHead;
-
-void AppendDecimal(ShortString& text, uint8_t number) {
-  uint8_t digits[3];
-  uint8_t count = 0;
-  do {
-    digits[count++] = static_cast<uint8_t>('0' + number % 10);
-    number = static_cast<uint8_t>(number / 10);
-  } while (number != 0);
-  while (count > 0) text.Append(digits[--count]);
-}
 
 void AppendHexWord(ShortString& text, uint16_t word) {
   constexpr char kDigits[] = "0123456789ABCDEF";
@@ -48,7 +39,7 @@ void RunError(uint8_t number, const void* address) {
   // The offset is the low word of the address: a .COM program lives in one segment.
   uint16_t offset = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(address));
   ShortString report("Runtime error ");
-  AppendDecimal(report, number);
+  report.Append(DecimalText(number));
   report.Append(" at ");
   AppendHexWord(report, platform::CodeSegment());
   report.Append(':');

@@ -13,7 +13,7 @@ class StringView {
  public:
   constexpr StringView() = default;
   constexpr StringView(const uint8_t* chars, uint8_t length) : chars_(chars), length_(length) {}
-  // A literal of at most 255 bytes; CP866 texts are written with \x escapes.
+  // A literal of at most 255 bytes; texts beyond ASCII come from Cp866 (runtime/cp866.h).
   template <size_t N>
   constexpr StringView(const char (&literal)[N])
       : chars_(reinterpret_cast<const uint8_t*>(literal)), length_(static_cast<uint8_t>(N - 1)) {

@@ -1,6 +1,8 @@
 // The launch guard: splits the command line into words and checks the three rules.
 #include "start/launch_guard.h"
 
+#include "common/launch_protocol.h"
+
 namespace {
 
 constexpr bool IsSeparator(uint8_t c) { return c <= 32; }
@@ -25,6 +27,6 @@ StringView CommandWord(StringView commandLine, uint8_t number) {
 bool LaunchGuardAccepts(StringView commandLine, StringView launchToken) {
   // The tests run in this order; the first that fails refuses the start.
   if (CommandWord(commandLine, 1) != launchToken) return false;
-  if (CommandWord(commandLine, 2) != kStartKeyword) return false;
+  if (CommandWord(commandLine, 2) != kStandartKeyword) return false;
   return CommandWord(commandLine, 3).Empty();
 }

@@ -5,9 +5,6 @@
 
 #include "runtime/short_string.h"
 
-// The keyword the launcher gives the start program after its token.
-inline constexpr char kStartKeyword[] = "STANDART";
-
 // The `number`-th word (1-based) of `commandLine`, empty when there are fewer words.
 // A word is a run of characters above code 32; every character of code 32 or less
 // (blank, tab, any control character) separates words. There is no quoting.

@@ -1,7 +1,8 @@
-// The start menu: painting order, menu lines and key loop (CP866 texts).
+// The start menu: painting order, menu lines and key loop.
 #include "start/start_menu.h"
 
 #include "runtime/console.h"
+#include "runtime/cp866.h"
 #include "runtime/short_string.h"
 #include "start/screen/screen.h"
 #include "start/settings/settings.h"
@@ -23,68 +24,38 @@ constexpr uint8_t kBlue = 1;
 constexpr uint8_t kCyan = 3;
 constexpr uint8_t kLightGrey = 7;
 
-constexpr char kShade[] = "\xB0";  // light shade, the background pattern
+constexpr StringView kShade = Cp866<"░">;  // light shade, the background pattern
 constexpr uint8_t kTitleArrow = 0x10;   // right-pointing triangle
 
 constexpr char kRussian[] = "russian";
 constexpr char kEnglish[] = "english";
 
-// "Запуск "
-constexpr char kRussianStart[] = "\x87\xA0\xAF\xE3\xE1\xAA ";
+constexpr StringView kRussianStart = Cp866<"Запуск ">;
 constexpr char kEnglishStart[] = "Start ";
-// "Выход из программы"
-constexpr char kRussianExit[] = "\x82\xEB\xE5\xAE\xA4 \xA8\xA7 \xAF\xE0\xAE\xA3\xE0\xA0\xAC\xAC\xEB";
+constexpr StringView kRussianExit = Cp866<"Выход из программы">;
 constexpr char kEnglishExit[] = "Exit from the program";
 
-// "[ Осуществляется запуск System VIREN ]"
-constexpr char kRussianHeadline[] =
-    "[ \x8E\xE1\xE3\xE9\xA5\xE1\xE2\xA2\xAB\xEF\xA5\xE2\xE1\xEF \xA7\xA0\xAF\xE3\xE1\xAA System VIREN ]";
+constexpr StringView kRussianHeadline = Cp866<"[ Осуществляется запуск System VIREN ]">;
 constexpr char kEnglishHeadline[] = "[ Start System VIREN is carried out ]";
 // Any other language has no menu lines; the box is headed by the system's name,
 // which reads the same in every language.
 constexpr char kNeutralHeadline[] = "[ System VIREN ]";
 
-// "[ Краткое справочное руководство по работе с программой ]"
-constexpr char kHelpHeadline[] =
-    "[ \x8A\xE0\xA0\xE2\xAA\xAE\xA5 \xE1\xAF\xE0\xA0\xA2\xAE\xE7\xAD\xAE\xA5 \xE0\xE3\xAA\xAE\xA2"
-    "\xAE\xA4\xE1\xE2\xA2\xAE \xAF\xAE \xE0\xA0\xA1\xAE\xE2\xA5 \xE1 \xAF\xE0\xAE\xA3\xE0\xA0\xAC"
-    "\xAC\xAE\xA9 ]";
+constexpr StringView kHelpHeadline = Cp866<"[ Краткое справочное руководство по работе с программой ]">;
 
 // The help lines, rows 14 to 22, in Russian whatever the language.
 constexpr uint8_t kFirstHelpRow = 14;
-constexpr char kHelpLines[][70] = {
-    // "Клавиши для передвижения по пунктам меню: влево, вправо, вверх, вниз"
-    "\x8A\xAB\xA0\xA2\xA8\xE8\xA8 \xA4\xAB\xEF \xAF\xA5\xE0\xA5\xA4\xA2\xA8\xA6\xA5\xAD\xA8\xEF \xAF"
-    "\xAE \xAF\xE3\xAD\xAA\xE2\xA0\xAC \xAC\xA5\xAD\xEE: \xA2\xAB\xA5\xA2\xAE, \xA2\xAF\xE0\xA0\xA2"
-    "\xAE, \xA2\xA2\xA5\xE0\xE5, \xA2\xAD\xA8\xA7",
-    // "Клавиша подтверждения или запуска: Enter"
-    "\x8A\xAB\xA0\xA2\xA8\xE8\xA0 \xAF\xAE\xA4\xE2\xA2\xA5\xE0\xA6\xA4\xA5\xAD\xA8\xEF \xA8\xAB\xA8 "
-    "\xA7\xA0\xAF\xE3\xE1\xAA\xA0: Enter",
-    // "Клавиша отмены операции или возврат: Esc"
-    "\x8A\xAB\xA0\xA2\xA8\xE8\xA0 \xAE\xE2\xAC\xA5\xAD\xEB \xAE\xAF\xA5\xE0\xA0\xE6\xA8\xA8 \xA8\xAB"
-    "\xA8 \xA2\xAE\xA7\xA2\xE0\xA0\xE2: Esc",
-    // "Контекстная помощь: F1"
-    "\x8A\xAE\xAD\xE2\xA5\xAA\xE1\xE2\xAD\xA0\xEF \xAF\xAE\xAC\xAE\xE9\xEC: F1",
-    // "Вход в главное меню программы: F10"
-    "\x82\xE5\xAE\xA4 \xA2 \xA3\xAB\xA0\xA2\xAD\xAE\xA5 \xAC\xA5\xAD\xEE \xAF\xE0\xAE\xA3\xE0\xA0\xAC"
-    "\xAC\xEB: F10",
-    // "Выход из программы: Alt-X"
-    "\x82\xEB\xE5\xAE\xA4 \xA8\xA7 \xAF\xE0\xAE\xA3\xE0\xA0\xAC\xAC\xEB: Alt-X",
-    // "Продолжение работы: пробел"
-    "\x8F\xE0\xAE\xA4\xAE\xAB\xA6\xA5\xAD\xA8\xA5 \xE0\xA0\xA1\xAE\xE2\xEB: \xAF\xE0\xAE\xA1\xA5\xAB",
-    // "Клавиши для пролистывания: PageUp, PageDown"
-    "\x8A\xAB\xA0\xA2\xA8\xE8\xA8 \xA4\xAB\xEF \xAF\xE0\xAE\xAB\xA8\xE1\xE2\xEB\xA2\xA0\xAD\xA8\xEF: "
-    "PageUp, PageDown",
-    // "Дополнительные клавиши: 1, 2"
-    "\x84\xAE\xAF\xAE\xAB\xAD\xA8\xE2\xA5\xAB\xEC\xAD\xEB\xA5 \xAA\xAB\xA0\xA2\xA8\xE8\xA8: 1, 2",
+constexpr StringView kHelpLines[] = {
+    Cp866<"Клавиши для передвижения по пунктам меню: влево, вправо, вверх, вниз">,
+    Cp866<"Клавиша подтверждения или запуска: Enter">,
+    Cp866<"Клавиша отмены операции или возврат: Esc">,
+    Cp866<"Контекстная помощь: F1">,
+    Cp866<"Вход в главное меню программы: F10">,
+    Cp866<"Выход из программы: Alt-X">,
+    Cp866<"Продолжение работы: пробел">,
+    Cp866<"Клавиши для пролистывания: PageUp, PageDown">,
+    Cp866<"Дополнительные клавиши: 1, 2">,
 };
-
-// A help line up to its terminating zero.
-StringView CString(const char* text) {
-  uint8_t length = 0;
-  while (text[length] != 0) ++length;
-  return StringView(reinterpret_cast<const uint8_t*>(text), length);
-}
 
 // Key codes: a character, or the scan code of an extended key; the two share one space.
 constexpr uint8_t kKeyUp = 72;
@@ -253,7 +224,7 @@ uint8_t RunStartMenu() {
   DrawBox(kSingleFrame, 4, 13, 77, 23, kBlue, kLightGrey);
   WriteHeadline(13, kBlueOnGrey, kHelpHeadline);
   uint8_t row = kFirstHelpRow;
-  for (const char* line : kHelpLines) WriteTextAt(7, row++, kBlackOnGrey, CString(line));
+  for (StringView line : kHelpLines) WriteTextAt(7, row++, kBlackOnGrey, line);
 
   DrawMenuLines(menuSelection, kCyan);
   return RunKeyLoop();

@@ -2,6 +2,7 @@
 #include "start/start_program.h"
 
 #include "common/identity.h"
+#include "common/launch_protocol.h"
 #include "platform/platform.h"
 #include "runtime/console.h"
 #include "start/launch_guard.h"

@@ -5,9 +5,6 @@
 
 #include "runtime/short_string.h"
 
-// Exit code of a start that the launch guard refused.
-inline constexpr uint8_t kRefusedStart = 9;
-
 // Runs the main sequence on `commandLine` and returns the program's exit code:
 // 9 after the refusal screen and its key, otherwise the start menu's code.
 uint8_t RunMainSequence(StringView commandLine);

@@ -2,7 +2,7 @@
 // VIRMAIN.DLL under the launcher it writes UNDERLAU.TXT; run from the DOS prompt,
 // ATPROMPT.TXT.
 #include "common/identity.h"
-#include "platform/dos/harness/hooks.h"
+#include "tools/dosharness/hooks.h"
 #include "platform/platform.h"
 #include "runtime/program.h"
 
@@ -27,7 +27,7 @@ void ProgramMain() {
   // A .COM program owns all free memory at load: keep only what it needs, as the
   // main application would, then ask for the rest.
   platform::DosResizeOwnBlock(platform::ResidentParagraphs());
-  uint32_t bytes = static_cast<uint32_t>(platform::harness::DosLargestFreeBlock()) * 16;
+  uint32_t bytes = static_cast<uint32_t>(dosharness::DosLargestFreeBlock()) * 16;
   char text[12];
   int length = 0;
   char digits[10];
@@ -41,7 +41,7 @@ void ProgramMain() {
   text[length++] = '\n';
 
   uint16_t handle = 0;
-  if (platform::harness::DosCreate(StartedByLauncher() ? "UNDERLAU.TXT" : "ATPROMPT.TXT", handle) != platform::kDosOk) Halt(1);
-  platform::harness::DosWrite(handle, text, static_cast<uint16_t>(length));
+  if (dosharness::DosCreate(StartedByLauncher() ? "UNDERLAU.TXT" : "ATPROMPT.TXT", handle) != platform::kDosOk) Halt(1);
+  dosharness::DosWrite(handle, text, static_cast<uint16_t>(length));
   platform::DosClose(handle);
 }

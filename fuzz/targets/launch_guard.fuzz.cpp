@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/identity.h"
+#include "common/launch_protocol.h"
 #include "fuzz/targets/fuzz_support.h"
 #include "platform/host/machine.h"
 #include "start/launch_guard.h"
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string token = fuzz::Str(SystemIdentityText(1));
   std::string text;
   if (flags & 1) text = token + ((flags & 2) ? "\t" : " ");
-  if (flags & 4) text += kStartKeyword;
+  if (flags & 4) text += kStandartKeyword;
   text.append(reinterpret_cast<const char*>(data + 2), size - 2);
   if (text.size() > kTailCharacters) text.resize(kTailCharacters);
   // The length byte is the caller's: any value, also one past the 127 characters
@@ -76,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(CommandWord(commandLine, 0).Empty(), "word 0 is not empty");
   fuzz::Check(CommandWord(commandLine, 255).Empty(), "word 255 is not empty");  // 127 characters hold 64 words at most
 
-  const bool accept = words.size() == 2 && words[0] == token && words[1] == kStartKeyword;
+  const bool accept = words.size() == 2 && words[0] == token && words[1] == kStandartKeyword;
   fuzz::Check(LaunchGuardAccepts(commandLine, SystemIdentityText(1)) == accept, "the guard's answer is wrong");
   // With the words themselves as the token, the guard answers by the keyword and count alone.
   if (!words.empty() && words[0].size() <= 255) {
-    const bool acceptOwn = words.size() == 2 && words[1] == kStartKeyword;
+    const bool acceptOwn = words.size() == 2 && words[1] == kStandartKeyword;
     fuzz::Check(LaunchGuardAccepts(commandLine, fuzz::View(words[0])) == acceptOwn,
                 "the guard's answer with the first word as token is wrong");
   }

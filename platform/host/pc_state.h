@@ -8,14 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pci_bios_model.h"
+#include "machine/pci_bios_model.h"
 
 namespace vpc {
 
 constexpr uint32_t kStateMagic = 0x56504331;  // "VPC1"
 constexpr int kKeyRingSize = 4096;             // a power of two
 constexpr int kMaxPciDevices = 64;
-constexpr int kPciImageBytes = platform::kPciImageHeaderBytes + kMaxPciDevices * platform::kPciImageDeviceBytes;
+constexpr int kPciImageBytes = machine::kPciImageHeaderBytes + kMaxPciDevices * machine::kPciImageDeviceBytes;
 constexpr int kMaxReadFaults = 8;
 constexpr int kPathBytes = 256;
 constexpr int kTextPageBytes = 4000;
@@ -102,7 +102,7 @@ struct PcState {
   int32_t controllerPid;   // viren-pc, when it feeds keys from a terminal
   uint8_t screenDump;      // print the page at each key wait to standard output
 
-  // PCI BIOS: a machine image (platform/pci_bios_model.h); empty: no PCI BIOS.
+  // PCI BIOS: a machine image (machine/pci_bios_model.h); empty: no PCI BIOS.
   uint16_t pciImageSize;
   uint8_t pciImage[kPciImageBytes];
 

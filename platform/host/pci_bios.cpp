@@ -10,24 +10,24 @@
 #include <utility>
 #include <vector>
 
+#include "machine/pci_bios_model.h"
+#include "machine/pci_machine.h"
 #include "platform/host/bios.h"
 #include "platform/host/machine.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
-#include "platform/pci_bios_model.h"
-#include "tools/pcimachine/pci_machine.h"
 
 namespace vpc {
 namespace {
 
-void ReadImage(const platform::PciImage&, uint16_t offset, void* out, uint16_t count) {
+void ReadImage(const machine::PciImage&, uint16_t offset, void* out, uint16_t count) {
   memcpy(out, Pc().pciImage + offset, count);
 }
 
 // The machine's image into the shared PC; devices past the PC's room are left out.
-void InstallMachine(PciMachine machine) {
+void InstallMachine(machine::PciMachine machine) {
   if (machine.devices.size() > static_cast<size_t>(kMaxPciDevices)) machine.devices.resize(kMaxPciDevices);
-  const std::vector<uint8_t> image = PciMachineImage(machine);
+  const std::vector<uint8_t> image = machine::PciMachineImage(machine);
   PcState& pc = Pc();
   std::copy(image.begin(), image.end(), pc.pciImage);
   pc.pciImageSize = static_cast<uint16_t>(image.size());
@@ -50,9 +50,9 @@ const char* CallName(uint8_t function) {
 
 void PciBios(platform::Registers& r) {
   const platform::Registers in = r;
-  const platform::PciImage image{ReadImage, Pc().pciImageSize, nullptr};
+  const machine::PciImage image{ReadImage, Pc().pciImageSize, nullptr};
   // An empty image reads as one without a BIOS: carry set, registers untouched.
-  platform::ServePciBios(image, r);
+  machine::ServePciBios(image, r);
   if (!Tracing()) return;
   // Registers as eight hexadecimal digits, the form the PCI BIOS documents them in.
   auto hex = [](uint32_t value) {
@@ -74,9 +74,9 @@ bool LoadPciMachine(const char* path, std::string* error) {
     Pc().pciImageSize = 0;
     return true;
   }
-  PciMachine machine;
+  machine::PciMachine machine;
   std::string problem;
-  if (!::LoadPciMachine(path, machine, problem)) {
+  if (!machine::LoadPciMachine(path, machine, problem)) {
     if (error) *error = problem;
     return false;
   }
@@ -95,12 +95,12 @@ bool LoadHostPciDevices() {
   closedir(dir);
   std::sort(names.begin(), names.end());
 
-  PciMachine machine;
+  machine::PciMachine machine;
   for (const std::string& name : names) {
     // "DDDD:BB:DD.F"; the PC sees domain 0 only.
     unsigned domain, bus, device, function;
     if (sscanf(name.c_str(), "%x:%x:%x.%x", &domain, &bus, &device, &function) != 4 || domain != 0) continue;
-    PciMachineDevice entry;
+    machine::PciMachineDevice entry;
     entry.bus = static_cast<uint8_t>(bus);
     entry.devfn = static_cast<uint8_t>(device << 3 | function);
     // The kernel shows what it may: 64 bytes to users, all 256 to root.

@@ -81,7 +81,7 @@ void SetTraceKinds(uint8_t kinds);
 
 // The launch token: from now on every trace line, screen dump and page that this API
 // hands out (TextPage, KeptKeyWaitPage) shows each exact occurrence of these bytes as
-// "<launch token>" (see platform/page_mask.h), in this process and in the programs
+// "<launch token>" (see machine/page_mask.h), in this process and in the programs
 // it starts. At most 128 bytes; an empty secret masks nothing.
 void SetTraceMask(const uint8_t* secret, uint8_t length);
 

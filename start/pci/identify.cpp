@@ -1,6 +1,8 @@
 // Controller identification: the display device's names against the controller's.
 #include "start/pci/identify.h"
 
+#include "runtime/cp866.h"
+#include "runtime/number.h"
 #include "start/pci/decimal_hex.h"
 #include "start/pci/pci_names.h"
 #include "start/pci/pci_scan.h"
@@ -16,29 +18,12 @@ constexpr uint8_t kOtherDisplayStep = 5;
 
 constexpr char kExpectedVendorName[] = "Kestrelwyck Inc";
 constexpr char kExpectedDeviceName[] = "MORAY Pentium PCI Chipset (KWX)";
-// "Устройство не найдено [ " and " ]" around the vendor key (CP866).
-constexpr char kVendorNotFoundFirst[] =
-    "\x93\xe1\xe2\xe0\xae\xa9\xe1\xe2\xa2\xae \xad\xa5 \xad\xa0\xa9\xa4\xa5\xad\xae [ ";
+// Around the vendor key when the database does not name the vendor.
+constexpr StringView kVendorNotFoundFirst = Cp866<"Устройство не найдено [ ">;
 constexpr char kVendorNotFoundLast[] = " ]";
-// "Коммуникационный контроллер не обнаружен" (CP866).
-constexpr char kCommunicationControllerText[] =
-    "\x8a\xae\xac\xac\xe3\xad\xa8\xaa\xa0\xe6\xa8\xae\xad\xad\xeb\xa9 "
-    "\xaa\xae\xad\xe2\xe0\xae\xab\xab\xa5\xe0 \xad\xa5 \xae\xa1\xad\xa0\xe0\xe3\xa6\xa5\xad";
-static_assert(sizeof(kVendorNotFoundFirst) - 1 == 24);
-static_assert(sizeof(kCommunicationControllerText) - 1 == 40);
-
-// `value` in decimal digits, no sign, blanks or leading zeros; 0 is "0".
-ShortString DecimalText(uint16_t value) {
-  uint8_t reversed[5];
-  uint8_t count = 0;
-  do {
-    reversed[count++] = static_cast<uint8_t>('0' + value % 10);
-    value = static_cast<uint16_t>(value / 10);
-  } while (value != 0);
-  ShortString text;
-  while (count > 0) text.Append(reversed[--count]);
-  return text;
-}
+constexpr StringView kCommunicationControllerText = Cp866<"Коммуникационный контроллер не обнаружен">;
+static_assert(kVendorNotFoundFirst.Length() == 24);
+static_assert(kCommunicationControllerText.Length() == 40);
 
 }  // namespace
 

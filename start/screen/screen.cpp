@@ -65,10 +65,8 @@ void DrawFrame(const FrameCodes& codes, uint8_t left, uint8_t top, uint8_t right
 }  // namespace
 
 void SetTextColours(uint8_t foreground, uint8_t background) {
-  if (foreground > 15) foreground = static_cast<uint8_t>((foreground & 0x0F) | 0x80);
-  console::SetTextAttribute(static_cast<uint8_t>((console::TextAttribute() & 0x70) | foreground));
-  console::SetTextAttribute(
-      static_cast<uint8_t>((console::TextAttribute() & 0x8F) | ((background & 0x07) << 4)));
+  console::SetForeground(foreground);
+  console::SetBackground(background);
 }
 
 uint16_t CellOffset(uint8_t column, uint8_t row) {

@@ -6,9 +6,8 @@
 
 #include "runtime/short_string.h"
 
-// Sets the console's current foreground colour, then its background colour, by the
-// console's own rules: a foreground above 15 becomes its low four bits plus the
-// blink bit; the background is taken mod 8.
+// Sets the console's current foreground colour, then its background colour, with the
+// console's own setters (console::SetForeground, console::SetBackground).
 void SetTextColours(uint8_t foreground, uint8_t background);
 
 // Byte offset of a cell in the text page: ((row - 1) * 80 + (column - 1)) * 2 in

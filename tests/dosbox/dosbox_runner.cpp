@@ -18,8 +18,8 @@
 #include <stdexcept>
 
 #include "common/identity.h"
+#include "machine/pci_machine.h"
 #include "tools/dosharness/case_format.h"
-#include "tools/pcimachine/pci_machine.h"
 #include "tools/viren-pc/keys.h"
 
 #ifndef VIREN_DOS_BUILD
@@ -398,13 +398,13 @@ DosResult RunDosCase(const DosCase& dosCase) {
     }
   }
   if (dosCase.machine) {
-    PciMachine machine;
+    machine::PciMachine machine;
     std::string error;
-    if (!ParsePciMachine(*dosCase.machine, machine, error)) {
+    if (!machine::ParsePciMachine(*dosCase.machine, machine, error)) {
       result.error = "machine description: " + error;
       return result;
     }
-    const std::vector<uint8_t> image = PciMachineImage(machine);
+    const std::vector<uint8_t> image = machine::PciMachineImage(machine);
     if (image.size() > dosharness::kPciMaxImageBytes) {
       result.error = "machine description has too many devices for the harness";
       return result;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/identity.h"
-#include "platform/page_mask.h"
+#include "machine/page_mask.h"
 
 namespace robust {
 
@@ -24,7 +24,7 @@ inline bool IsLaunchTail(const std::string& tail, const std::string& keyword) {
   const size_t blank = tail.rfind(' ');
   if (blank == std::string::npos || tail.substr(blank + 1) != keyword) return false;
   const std::string first = tail.substr(0, blank);
-  return first == platform::kSecretMarker || first == Token();
+  return first == machine::kSecretMarker || first == Token();
 }
 
 // Two upper-case hexadecimal digits, value div 16 then value mod 16.

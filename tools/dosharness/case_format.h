@@ -20,7 +20,7 @@
 //                            four statements; without any, int 21h is not hooked
 //   mask 56 49 52 ...        a secret (the launch token, up to 128 bytes) that no
 //                            screen in the log shows: its cells read "<launch token>"
-//                            and '*' (platform/page_mask.h)
+//                            and '*' (machine/page_mask.h)
 //
 // Log (HARNESS.LOG), one record a line, numbers hexadecimal:
 //   start-mode MM            the video mode the target was started in (AH=0Fh, AL)
@@ -47,7 +47,7 @@
 
 #include <cstdint>
 
-#include "platform/pci_bios_model.h"
+#include "machine/pci_bios_model.h"
 
 namespace dosharness {
 
@@ -64,8 +64,8 @@ constexpr uint16_t kDefaultReadFaultError = 0x1E;  // "read fault"
 // Key waits with the script used up before the harness ends the child itself.
 constexpr int kExhaustedWaitLimit = 8;
 
-// The PCI machine image (PCI.BIN) is laid out as platform/pci_bios_model.h says; the
+// The PCI machine image (PCI.BIN) is laid out as machine/pci_bios_model.h says; the
 // harness holds one of up to this many bytes.
-constexpr uint16_t kPciMaxImageBytes = platform::kPciImageMaxBytes;
+constexpr uint16_t kPciMaxImageBytes = machine::kPciImageMaxBytes;
 
 }  // namespace dosharness

@@ -8,19 +8,18 @@
 // Every vector it hooked is put back before it ends.
 #include <cstdint>
 
-#include "platform/dos/harness/hooks.h"
-#include "platform/page_mask.h"
-#include "platform/pci_bios_model.h"
+#include "machine/page_mask.h"
+#include "machine/pci_bios_model.h"
 #include "platform/platform.h"
+#include "runtime/number.h"
 #include "runtime/program.h"
 #include "tools/dosharness/case_format.h"
+#include "tools/dosharness/hooks.h"
 
 namespace dosharness {
 
 namespace {
 
-using platform::harness::HookFrame;
-namespace hp = platform::harness;
 
 // ---- the case ----
 
@@ -73,7 +72,7 @@ bool forced;
 
 uint16_t screenSegment;  // far block of screenCapacity text pages
 uint16_t pciSegment;     // far block holding the machine image
-platform::PciImage pciImage;
+machine::PciImage pciImage;
 bool pciServed;
 
 uint32_t vectorsBefore[256];
@@ -144,7 +143,7 @@ uint8_t BorderColour() {
 
 class Log {
  public:
-  bool Create() { return platform::harness::DosCreate(kLogFileName, handle_) == platform::kDosOk; }
+  bool Create() { return DosCreate(kLogFileName, handle_) == platform::kDosOk; }
   void Text(const char* text) {
     while (*text != 0) Char(*text++);
   }
@@ -155,15 +154,10 @@ class Log {
   void Hex(uint32_t value, int digits) {
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) Char("0123456789ABCDEF"[(value >> shift) & 0xF]);
   }
-  void Number(int value) {
-    char digits[8];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0 && n < 8);
-    while (n > 0) Char(digits[--n]);
+  void Text(StringView text) {
+    for (uint8_t i = 1; i <= text.Length(); ++i) Char(static_cast<char>(text.At(i)));
   }
+  void Number(uint32_t value) { Text(DecimalText(value)); }
   void HexBytes(const uint8_t* bytes, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) Hex(bytes[i], 2);
   }
@@ -175,7 +169,7 @@ class Log {
 
  private:
   void Flush() {
-    platform::harness::DosWrite(handle_, buffer_, used_);
+    DosWrite(handle_, buffer_, used_);
     used_ = 0;
   }
   uint16_t handle_ = 0;
@@ -269,7 +263,7 @@ const char* ParseCase(uint16_t length) {
       if (wordCount < 3 || wordCount > 4 || !ParseHexWord(words[2], offset)) return "bad failread";
       if (wordCount == 4 && (!ParseHexWord(words[3], error) || error > 0xFFFF)) return "bad failread";
       if (error == 0) error = kDefaultReadFaultError;
-      if (!hp::AddReadFault(words[1], offset, static_cast<uint16_t>(error))) return "bad failread";
+      if (!AddReadFault(words[1], offset, static_cast<uint16_t>(error))) return "bad failread";
     } else if (Same(keyword, "videomode")) {
       if (!numeric || wordCount != 2 || numbers[0] > 0xFF) return "bad videomode";
       videoModeGiven = true;
@@ -298,14 +292,14 @@ const char* ReadCase() {
 
 // ---- the PCI machine image, in far memory ----
 
-void ReadFar(const platform::PciImage&, uint16_t offset, void* out, uint16_t count) {
-  platform::harness::FarRead(pciSegment, offset, out, count);
+void ReadFar(const machine::PciImage&, uint16_t offset, void* out, uint16_t count) {
+  FarRead(pciSegment, offset, out, count);
 }
 
 const char* LoadPciImage() {
   uint16_t handle = 0;
   if (platform::DosOpenRead(pciFileName, handle) != platform::kDosOk) return "no pci image";
-  if (platform::harness::DosAllocate(kPciMaxImageBytes / 16, pciSegment) != platform::kDosOk) {
+  if (DosAllocate(kPciMaxImageBytes / 16, pciSegment) != platform::kDosOk) {
     platform::DosClose(handle);
     return "no memory for the pci image";
   }
@@ -322,14 +316,14 @@ const char* LoadPciImage() {
       problem = "pci image too large";
       break;
     }
-    platform::harness::FarWrite(pciSegment, size, page, got);
+    FarWrite(pciSegment, size, page, got);
     size = static_cast<uint16_t>(size + got);
   }
   platform::DosClose(handle);
   if (problem != nullptr) return problem;
-  hp::DosResizeBlock(pciSegment, static_cast<uint16_t>((size + 15) / 16));
+  DosResizeBlock(pciSegment, static_cast<uint16_t>((size + 15) / 16));
   pciImage = {ReadFar, size, nullptr};
-  if (!platform::PciImageValid(pciImage)) return "bad pci image";
+  if (!machine::PciImageValid(pciImage)) return "bad pci image";
   pciServed = true;
   return nullptr;
 }
@@ -340,7 +334,7 @@ const char* LoadPciImage() {
 void FireBreakIfNext() {
   if (nextEntry < scriptLength && script[nextEntry].isBreak && !breakFired) {
     breakFired = true;
-    platform::harness::InvokeCtrlBreak();
+    InvokeCtrlBreak();
   }
 }
 
@@ -353,7 +347,7 @@ void ServeExhausted(HookFrame& frame) {
     forced = true;
     platform::DosTerminate(0xFF);  // ends the current process: the child
   }
-  platform::harness::InvokeCtrlBreak();
+  InvokeCtrlBreak();
   SetAx(frame, 0x0000);
 }
 
@@ -365,7 +359,7 @@ void ServeKeyWait(HookFrame& frame) {
     record.mode = CurrentVideoMode();
     if (waitCount < screenCapacity) {
       CopyPage(page);
-      platform::harness::FarWrite(screenSegment, static_cast<uint16_t>(waitCount * platform::kTextPageBytes),
+      FarWrite(screenSegment, static_cast<uint16_t>(waitCount * platform::kTextPageBytes),
                                   page, platform::kTextPageBytes);
     } else {
       ++droppedScreens;
@@ -393,10 +387,10 @@ void ServePeek(HookFrame& frame) {
   FireBreakIfNext();
   if (nextEntry < scriptLength) {
     SetAx(frame, script[nextEntry].key);
-    frame.flags &= static_cast<uint16_t>(~platform::harness::kZeroFlag);
+    frame.flags &= static_cast<uint16_t>(~kZeroFlag);
     return;
   }
-  frame.flags |= platform::harness::kZeroFlag;
+  frame.flags |= kZeroFlag;
   // A target that only polls must end too.
   if (++emptyPeeks == kPeeksPerExhaustedWait) {
     emptyPeeks = 0;
@@ -420,7 +414,7 @@ bool Keyboard(HookFrame& frame) {
 bool PciBios(HookFrame& frame) {
   if (!pciServed || static_cast<uint8_t>(frame.eax >> 8) != 0xB1) return false;
   platform::Registers regs = {frame.eax, frame.ebx, frame.ecx, frame.edx, frame.esi, frame.edi, 0, 0};
-  platform::ServePciBios(pciImage, regs);
+  machine::ServePciBios(pciImage, regs);
   frame.eax = regs.eax;
   frame.ebx = regs.ebx;
   frame.ecx = regs.ecx;
@@ -428,9 +422,9 @@ bool PciBios(HookFrame& frame) {
   frame.esi = regs.esi;
   frame.edi = regs.edi;
   if (regs.carry) {
-    frame.flags |= platform::harness::kCarryFlag;
+    frame.flags |= kCarryFlag;
   } else {
-    frame.flags &= static_cast<uint16_t>(~platform::harness::kCarryFlag);
+    frame.flags &= static_cast<uint16_t>(~kCarryFlag);
   }
   return true;
 }
@@ -450,7 +444,7 @@ bool Video(HookFrame& frame) {
 
 // Writes a page, the secret's cells masked in place first.
 void WriteScreen(const char* keyword, int number, uint8_t* bytes) {
-  platform::MaskSecretInPage(bytes, platform::kTextPageBytes, maskSecret, static_cast<size_t>(maskLength));
+  machine::MaskSecretInPage(bytes, platform::kTextPageBytes, maskSecret, static_cast<size_t>(maskLength));
   log.Text(keyword);
   if (number > 0) {
     log.Char(' ');
@@ -475,7 +469,7 @@ void WriteWaits() {
     log.Hex(record.mode, 2);
     log.End();
     if (i < screenCapacity) {
-      platform::harness::FarRead(screenSegment, static_cast<uint16_t>(i * platform::kTextPageBytes), page,
+      FarRead(screenSegment, static_cast<uint16_t>(i * platform::kTextPageBytes), page,
                                  platform::kTextPageBytes);
       WriteScreen("screen", i + 1, page);
     }
@@ -505,7 +499,7 @@ void WriteWaits() {
 }
 
 [[noreturn]] void Finish(const char* error) {
-  platform::harness::RemoveHooks();
+  RemoveHooks();
   if (log.Create()) {
     if (error != nullptr) {
       log.Text("error ");
@@ -525,7 +519,6 @@ void WriteWaits() {
 
 void RunProgram() {
   using namespace dosharness;
-  namespace hp = platform::harness;
   // A COM owns all free memory; the child needs it.
   platform::DosResizeOwnBlock(platform::ResidentParagraphs());
 
@@ -534,7 +527,7 @@ void RunProgram() {
     if (const char* problem = LoadPciImage()) Finish(problem);
   }
   if (screenCapacity > 0 &&
-      hp::DosAllocate(static_cast<uint16_t>(screenCapacity * (platform::kTextPageBytes / 16)), screenSegment) !=
+      DosAllocate(static_cast<uint16_t>(screenCapacity * (platform::kTextPageBytes / 16)), screenSegment) !=
           platform::kDosOk) {
     Finish("no memory for the screens");
   }
@@ -542,15 +535,15 @@ void RunProgram() {
   // Before the hooks: the mode set is the case's setting, not the child's doing.
   if (videoModeGiven) SetVideoMode(videoMode);
   const uint8_t startMode = CurrentVideoMode();
-  hp::InstallHook(0x10, Video);
-  hp::InstallHook(0x16, Keyboard);
-  hp::InstallHook(0x1A, PciBios);
-  hp::InstallReadFaultHook();
+  InstallHook(0x10, Video);
+  InstallHook(0x16, Keyboard);
+  InstallHook(0x1A, PciBios);
+  InstallReadFaultHook();
   for (int v = 0; v < 256; ++v) vectorsBefore[v] = platform::DosGetVector(static_cast<uint8_t>(v));
-  const uint16_t memoryBefore = hp::DosLargestFreeBlock();
+  const uint16_t memoryBefore = DosLargestFreeBlock();
 
   const platform::DosError execError = platform::DosExec(targetName, commandTail);
-  hp::ResetHookState();
+  ResetHookState();
 
   // What the child left behind, before the harness touches anything.
   CopyPage(finalPage);
@@ -558,8 +551,8 @@ void RunProgram() {
   const uint8_t finalMode = CurrentVideoMode();
   const uint16_t returnCode = execError == platform::kDosOk ? platform::DosChildReturnCode() : 0;
   for (int v = 0; v < 256; ++v) vectorsAfter[v] = platform::DosGetVector(static_cast<uint8_t>(v));
-  const uint16_t memoryAfter = hp::DosLargestFreeBlock();
-  hp::RemoveHooks();
+  const uint16_t memoryAfter = DosLargestFreeBlock();
+  RemoveHooks();
 
   if (!log.Create()) platform::DosTerminate(2);
   log.Text("harness 1");
@@ -626,7 +619,7 @@ void RunProgram() {
   for (int v = 0; v < 256; ++v) {
     if (v != 0x22 && vectorsBefore[v] != vectorsAfter[v]) platform::DosSetVector(static_cast<uint8_t>(v), vectorsBefore[v]);
   }
-  if (screenSegment != 0) hp::DosFree(screenSegment);
-  if (pciSegment != 0) hp::DosFree(pciSegment);
+  if (screenSegment != 0) DosFree(screenSegment);
+  if (pciSegment != 0) DosFree(pciSegment);
   platform::DosTerminate(0);
 }

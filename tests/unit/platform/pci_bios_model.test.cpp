@@ -1,6 +1,6 @@
 // The PCI BIOS model (the virtual PC's and the DOS harness's) over machine images
 // made from machine description files.
-#include "platform/pci_bios_model.h"
+#include "machine/pci_bios_model.h"
 
 #include <gtest/gtest.h>
 
@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "tools/pcimachine/pci_machine.h"
+#include "machine/pci_machine.h"
 
 namespace {
 
 struct Machine {
   std::vector<uint8_t> bytes;
-  platform::PciImage image{};
+  machine::PciImage image{};
 
   explicit Machine(const std::string& text) {
-    PciMachine machine;
+    machine::PciMachine machine;
     std::string error;
-    EXPECT_TRUE(ParsePciMachine(text, machine, error)) << error;
-    bytes = PciMachineImage(machine);
+    EXPECT_TRUE(machine::ParsePciMachine(text, machine, error)) << error;
+    bytes = machine::PciMachineImage(machine);
     image = {Read, static_cast<uint16_t>(bytes.size()), this};
   }
 
-  static void Read(const platform::PciImage& image, uint16_t offset, void* out, uint16_t count) {
+  static void Read(const machine::PciImage& image, uint16_t offset, void* out, uint16_t count) {
     const auto* self = static_cast<const Machine*>(image.context);
     std::memcpy(out, self->bytes.data() + offset, count);
   }
@@ -32,7 +32,7 @@ struct Machine {
   platform::Registers Call(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0, uint32_t esi = 0,
                            uint32_t edi = 0) const {
     platform::Registers r{eax, ebx, ecx, edx, esi, edi, 0, 0};
-    platform::ServePciBios(image, r);
+    machine::ServePciBios(image, r);
     return r;
   }
 };
@@ -59,7 +59,7 @@ TEST(PciBiosModel, InstallationCheckReportsSignatureVersionAndLastBus) {
   };
   for (const Case& c : cases) {
     const Machine machine(c.text);
-    ASSERT_TRUE(platform::PciImageValid(machine.image));
+    ASSERT_TRUE(machine::PciImageValid(machine.image));
     const platform::Registers r = machine.Call(0xB101, 0xFFFFFFFF, 0xFFFFFFFF);
     EXPECT_EQ(r.carry, 0) << c.text;
     EXPECT_EQ(r.eax & 0xFFFF, 0x0001u) << c.text;
@@ -149,12 +149,12 @@ TEST(PciBiosModel, UnknownFunctionsAreNotSupported) {
 
 TEST(PciBiosModel, ImagesThatAreCutShortOrNotImagesAreRefused) {
   Machine machine(kTwoDisplays);
-  EXPECT_TRUE(platform::PciImageValid(machine.image));
+  EXPECT_TRUE(machine::PciImageValid(machine.image));
   machine.image.size = static_cast<uint16_t>(machine.image.size - 1);
-  EXPECT_FALSE(platform::PciImageValid(machine.image));
+  EXPECT_FALSE(machine::PciImageValid(machine.image));
   machine.image.size = static_cast<uint16_t>(machine.bytes.size());
   machine.bytes[0] = 'X';
-  EXPECT_FALSE(platform::PciImageValid(machine.image));
+  EXPECT_FALSE(machine::PciImageValid(machine.image));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The machine description parser.
-#include "tools/pcimachine/pci_machine.h"
+#include "machine/pci_machine.h"
 
 #include <gtest/gtest.h>
+
+using namespace machine;
 
 namespace {
 

@@ -90,4 +90,26 @@ TEST(ConvertNumber, PositionPastAFullLengthTextFitsTheField) {
   EXPECT_EQ(result.errorPosition, 256);
 }
 
+
+TEST(DecimalText, DigitsWithoutSignBlanksOrLeadingZeros) {
+  const std::vector<std::pair<uint32_t, std::string>> cases = {
+      {0, "0"},        {7, "7"},         {10, "10"},
+      {255, "255"},    {4095, "4095"},   {65535, "65535"},
+      {65536, "65536"}, {1000000, "1000000"}, {4294967295u, "4294967295"},
+  };
+  for (const auto& [value, text] : cases) {
+    const ShortString decimal = DecimalText(value);
+    EXPECT_EQ(runtime_test::Str(decimal), text) << value;
+  }
+}
+
+// Its text reads back as the same number.
+TEST(DecimalText, ReadsBackThroughConvertNumber) {
+  for (uint32_t value : {0u, 9u, 99u, 100u, 2147483647u}) {
+    const NumberConversion back = ConvertNumber(DecimalText(value));
+    ASSERT_TRUE(back.ok) << value;
+    EXPECT_EQ(static_cast<uint32_t>(back.value), value);
+  }
+}
+
 }  // namespace

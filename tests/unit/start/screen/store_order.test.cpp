@@ -13,7 +13,6 @@
 namespace {
 
 std::vector<std::string> events;
-uint8_t consoleAttribute;
 
 std::string Store(uint16_t offset, uint8_t value) {
   return "page " + std::to_string(offset) + " = " + std::to_string(value);
@@ -35,21 +34,15 @@ uint8_t ReadTextPage(uint16_t) { return 0; }
 }  // namespace platform
 
 namespace console {
-uint8_t TextAttribute() { return consoleAttribute; }
-void SetTextAttribute(uint8_t attribute) {
-  consoleAttribute = attribute;
-  events.push_back("console " + std::to_string(attribute));
-}
+void SetForeground(uint8_t colour) { events.push_back("foreground " + std::to_string(colour)); }
+void SetBackground(uint8_t colour) { events.push_back("background " + std::to_string(colour)); }
 }  // namespace console
 
 namespace {
 
 class StoreOrderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    events.clear();
-    consoleAttribute = 0x07;
-  }
+  void SetUp() override { events.clear(); }
 };
 
 TEST_F(StoreOrderTest, TextCharacterBeforeAttribute) {
@@ -69,8 +62,8 @@ TEST_F(StoreOrderTest, BoxFillThenColoursThenFrame) {
   }
   // Foreground, then background, then the frame: top and bottom lines per column,
   // no side rows here, and the four corners.
-  expected.push_back("console 1");
-  expected.push_back("console 49");
+  expected.push_back("foreground 1");
+  expected.push_back("background 3");
   ExpectCell(expected, 11, 5, 196, 0x31);
   ExpectCell(expected, 11, 6, 196, 0x31);
   ExpectCell(expected, 11, 5, 218, 0x31);

@@ -1,11 +1,12 @@
 // The machine description parser.
-#include "tools/pcimachine/pci_machine.h"
+#include "machine/pci_machine.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+namespace machine {
 namespace {
 
 bool ParseHex(const std::string& text, size_t maxDigits, uint32_t& value) {
@@ -216,11 +217,7 @@ bool LoadPciMachine(const std::string& path, PciMachine& out, std::string& error
   return true;
 }
 
-// Image layout, little-endian:
-//   0  "PCIM"            4  bios present (1 byte)   5  version major   6  version minor
-//   7  last bus           8  signature (dword)      12  device count (word)
-//   14 devices, 290 bytes each: bus, devfn, 256 config bytes, 32 bytes of failing-
-//      offset bits (bit n of byte n/8 for offset n).
+// The image is laid out as machine/pci_bios_model.h reads it.
 std::vector<uint8_t> PciMachineImage(const PciMachine& machine) {
   std::vector<uint8_t> image = {'P', 'C', 'I', 'M', static_cast<uint8_t>(machine.bios ? 1 : 0),
                                 machine.versionMajor, machine.versionMinor, machine.lastBus};
@@ -241,3 +238,5 @@ std::vector<uint8_t> PciMachineImage(const PciMachine& machine) {
   }
   return image;
 }
+
+}  // namespace machine

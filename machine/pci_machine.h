@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace machine {
+
 struct PciMachineDevice {
   uint8_t bus = 0;
   uint8_t devfn = 0;  // device << 3 | function
@@ -38,5 +40,7 @@ struct PciMachine {
 bool ParsePciMachine(const std::string& text, PciMachine& out, std::string& error);
 bool LoadPciMachine(const std::string& path, PciMachine& out, std::string& error);
 
-// The binary image handed to DOS-side emulators: see pci_machine.cpp for its layout.
+// The binary image that the PCI BIOS model serves (machine/pci_bios_model.h).
 std::vector<uint8_t> PciMachineImage(const PciMachine& machine);
+
+}  // namespace machine

@@ -1,6 +1,6 @@
 /* Int 21h hook of the DOS test harness: read faults on named files.
  *
- * The table viren_read_faults (read_fault.h) names up to four files. An open
+ * The table viren_read_faults (hooks.h) names up to four files. An open
  * (AH=3Dh) whose ASCIIZ name at DS:DX equals an entry's path, ASCII letters in
  * either case, is done by DOS and its handle remembered with no bytes delivered.
  * A read (AH=3Fh) of a remembered handle is done by DOS; when the bytes delivered

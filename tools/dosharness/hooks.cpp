@@ -1,5 +1,5 @@
 // The C++ side of the harness's interrupt hooks, and its DOS memory and file calls.
-#include "platform/dos/harness/hooks.h"
+#include "tools/dosharness/hooks.h"
 
 extern "C" char viren_hook_10[];
 extern "C" char viren_hook_16[];
@@ -9,12 +9,14 @@ extern "C" volatile uint16_t viren_hook_depth;
 
 // What read_fault.S reads, through CS: the table, its length, the vector it chains to.
 extern "C" {
-platform::harness::ReadFaultEntry viren_read_faults[platform::harness::kMaxReadFaults];
+dosharness::ReadFaultEntry viren_read_faults[dosharness::kMaxReadFaults];
 volatile uint16_t viren_read_fault_count;
 extern volatile uint32_t viren_int21_original;
 }
 
-namespace platform::harness {
+namespace dosharness {
+
+using namespace platform;  // the DOS calls and types these services are built on
 
 namespace {
 
@@ -46,18 +48,18 @@ inline uint16_t Offset(const void* pointer) {
 
 }  // namespace
 
-}  // namespace platform::harness
+}  // namespace dosharness
 
 // Called by hooks.S on the hook stack.
-extern "C" uint32_t viren_hook_dispatch(platform::harness::HookFrame* frame) {
-  using namespace platform::harness;
+extern "C" uint32_t viren_hook_dispatch(dosharness::HookFrame* frame) {
+  using namespace dosharness;
   Hook* hook = Find(static_cast<uint8_t>(frame->vector));
   if (hook == nullptr) return 0;  // cannot happen: only installed entries lead here
   if (hook->handler != nullptr && hook->handler(*frame)) return 0;
   return hook->original;
 }
 
-namespace platform::harness {
+namespace dosharness {
 
 namespace {
 
@@ -213,4 +215,4 @@ DosError DosWriteFar(uint16_t handle, uint16_t segment, uint16_t offset, uint16_
   return ax == count ? kDosOk : 0x1D;  // a short write: the disk is full ("write fault")
 }
 
-}  // namespace platform::harness
+}  // namespace dosharness

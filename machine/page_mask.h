@@ -1,12 +1,12 @@
 // A secret masked in a copy of the text page that a trace, log or picture shows:
 // the virtual PC and the DOS test harness show the launch token this way, never in
-// clear. Freestanding, so that both targets use the same rule.
+// clear. Freestanding, so that both test machines use the same rule.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+namespace machine {
 
 // What stands in for the secret wherever it is masked.
 constexpr char kSecretMarker[] = "<launch token>";
@@ -48,4 +48,4 @@ constexpr int MaskSecretInPage(uint8_t* page, size_t pageBytes, const uint8_t* s
   return masked;
 }
 
-}  // namespace platform
+}  // namespace machine

@@ -8,7 +8,9 @@
 
 #include "platform/platform.h"
 
-namespace platform::harness {
+namespace dosharness {
+
+using platform::DosError;
 
 // The interrupted code's registers as the hook entry saved them (hooks.S).
 struct HookFrame {
@@ -78,4 +80,4 @@ DosError DosCreate(const char* path, uint16_t& handle);
 DosError DosWrite(uint16_t handle, const void* buffer, uint16_t count);
 DosError DosWriteFar(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count);
 
-}  // namespace platform::harness
+}  // namespace dosharness
