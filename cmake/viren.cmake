@@ -4,7 +4,12 @@
 #   viren_library(NAME SOURCES ... [DEPENDS ...])   system code, both targets
 #   viren_program(NAME OUTPUT FILE SOURCES ... [DEPENDS ...] [STACK BYTES])
 #       a program in dist/ under FILE (e.g. START.DLL); on dos a flat .COM image
-#   viren_host_test(NAME SOURCES ... [DEPENDS ...])  a GoogleTest suite, host only
+#   viren_test_program(NAME OUTPUT FILE SOURCES ... [DEPENDS ...] [STACK BYTES])
+#       a program the e2e suites run (not shipped), under the same FILE name in the
+#       build tree's dostest/ for both targets
+#   viren_host_test(NAME SOURCES ... [DEPENDS ...] [LABELS ...])  a GoogleTest suite, host only
+#   viren_e2e_test(NAME SOURCES ... [DEPENDS ...] [LABELS ...])   an end-to-end suite on
+#       every test machine (label e2e); it runs after the dos images are brought up to date
 
 if(VIREN_TARGET STREQUAL "dos")
   include("${CMAKE_CURRENT_LIST_DIR}/viren-dos.cmake")
@@ -20,25 +25,75 @@ function(viren_library name)
   viren_target_flags(${name})
 endfunction()
 
+set(VIREN_TEST_PROGRAMS "${CMAKE_BINARY_DIR}/dostest")
+
+function(viren_test_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK" "SOURCES;DEPENDS")
+  if(VIREN_TARGET STREQUAL "dos")
+    viren_dos_image(${name} OUTPUT ${ARG_OUTPUT} DIRECTORY "${VIREN_TEST_PROGRAMS}"
+      SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} STACK ${ARG_STACK})
+  else()
+    viren_program(${name} OUTPUT ${ARG_OUTPUT} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VIREN_TEST_PROGRAMS}")
+  endif()
+endfunction()
+
 function(viren_host_test name)
   if(NOT VIREN_TARGET STREQUAL "host")
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS;LABELS;FIXTURES")
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
   viren_target_flags(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  set(labels unit)
+  if(ARG_LABELS)
+    set(labels ${ARG_LABELS})
+  endif()
+  set(properties LABELS "${labels}")
+  if(ARG_FIXTURES)
+    list(APPEND properties FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
-# Adds every immediate subfolder that has a CMakeLists.txt, in name order, so that a
-# new module or test folder joins the build without editing its parent.
+function(viren_e2e_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS;LABELS")
+  viren_host_test(${name} SOURCES ${ARG_SOURCES} DEPENDS test_run ${ARG_DEPENDS}
+    LABELS e2e ${ARG_LABELS} FIXTURES dos_images)
+endfunction()
+
+# The folders that build for one target only (with everything under them); every
+# other folder builds for both. The one place that says which is which.
+set(VIREN_HOST_ONLY_FOLDERS tests/unit tests/e2e tools/viren-pc tools/pcidat tools/dosrun fuzz)
+set(VIREN_DOS_ONLY_FOLDERS tools/dosharness)
+
+# Whether the folder `dir` (absolute) builds for this target.
+function(viren_folder_builds dir result)
+  file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${dir}")
+  if(VIREN_TARGET STREQUAL "dos")
+    set(others ${VIREN_HOST_ONLY_FOLDERS})
+  else()
+    set(others ${VIREN_DOS_ONLY_FOLDERS})
+  endif()
+  set(${result} TRUE PARENT_SCOPE)
+  foreach(other ${others})
+    if(relative STREQUAL other OR relative MATCHES "^${other}/")
+      set(${result} FALSE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+# Adds every immediate subfolder that has a CMakeLists.txt and builds for this
+# target, in name order, so that a new module or test folder joins the build
+# without editing its parent.
 function(viren_add_subdirectories)
   file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
   list(SORT children)
   foreach(child ${children})
-    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+    viren_folder_builds("${child}" builds)
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt" AND builds)
       add_subdirectory("${child}")
     endif()
   endforeach()

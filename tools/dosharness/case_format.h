@@ -11,6 +11,8 @@
 //                            it the calls go on to the BIOS underneath
 //   videomode 13             int 10h AH=00h with AL=13h before the target runs;
 //                            without it the mode stays as DOS left it
+//   timermode 2              channel 0 of the 8254 programmed to mode 2 (0-5; low then
+//                            high byte, binary, reload 65536) before the target runs
 //   screens 10               how many key-wait screens to keep (default 10h)
 //   failread INF\TEST.INF 1000 5
 //                            reads of that file (as opened, letters in either case)
@@ -60,6 +62,34 @@ constexpr int kDefaultScreens = 16;
 constexpr int kMaxScreens = 32;
 constexpr int kMaxMaskBytes = 128;
 constexpr uint16_t kDefaultReadFaultError = 0x1E;  // "read fault"
+
+// The log's records: each line is a keyword, then that many fields separated by
+// one blank (the list above). The harness writes them, the host reads them.
+struct LogRecord {
+  const char* keyword;
+  int fields;
+};
+constexpr LogRecord kLogHarness{"harness", 1};  // the log format's version
+constexpr LogRecord kLogStartMode{"start-mode", 1};
+constexpr LogRecord kLogWait{"wait", 4};
+constexpr LogRecord kLogScreen{"screen", 2};
+constexpr LogRecord kLogKey{"key", 2};
+constexpr LogRecord kLogBreak{"break", 1};
+constexpr LogRecord kLogExhausted{"exhausted", 1};
+constexpr LogRecord kLogExhaustedPeek{"exhausted-peek", 0};
+constexpr LogRecord kLogBorder{"border", 1};
+constexpr LogRecord kLogDroppedBorders{"dropped-borders", 1};
+constexpr LogRecord kLogForced{"forced", 0};
+constexpr LogRecord kLogExecError{"exec-error", 1};
+constexpr LogRecord kLogReturn{"return", 1};
+constexpr LogRecord kLogFinalTimer{"final-timer", 1};
+constexpr LogRecord kLogFinalMode{"final-mode", 1};
+constexpr LogRecord kLogFinalScreen{"final-screen", 1};
+constexpr LogRecord kLogVector{"vector", 3};
+constexpr LogRecord kLogMemory{"memory", 2};
+constexpr LogRecord kLogDroppedScreens{"dropped-screens", 1};
+constexpr LogRecord kLogError{"error", 1};  // the rest of the line is the text
+constexpr LogRecord kLogEnd{"end", 0};
 
 // Key waits with the script used up before the harness ends the child itself.
 constexpr int kExhaustedWaitLimit = 8;

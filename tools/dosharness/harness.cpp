@@ -36,6 +36,8 @@ int screenCapacity;
 char pciFileName[13];
 bool videoModeGiven;
 uint8_t videoMode;  // set through int 10h AH=00h before the target runs
+bool timerModeGiven;
+uint8_t timerMode;  // channel 0's mode, programmed before the target runs
 uint8_t maskSecret[kMaxMaskBytes];  // shown masked in every logged screen
 int maskLength;
 
@@ -116,6 +118,16 @@ uint8_t TimerStatus() {
   platform::OutByte(0x43, 0xE2);  // read-back: latch the status of channel 0 only
   platform::IoDelay();
   return platform::InByte(0x40);
+}
+
+// Channel 0 in `mode`, low then high byte, binary, reload 0 (65536), as a program
+// before the target could have left it.
+void SetTimerMode(uint8_t mode) {
+  platform::OutByte(0x43, static_cast<uint8_t>(0x30 | mode << 1));
+  platform::IoDelay();
+  platform::OutByte(0x40, 0x00);
+  platform::IoDelay();
+  platform::OutByte(0x40, 0x00);
 }
 
 // The current video mode as int 10h AH=0Fh reports it in AL (bit 7 included).
@@ -268,6 +280,10 @@ const char* ParseCase(uint16_t length) {
       if (!numeric || wordCount != 2 || numbers[0] > 0xFF) return "bad videomode";
       videoModeGiven = true;
       videoMode = static_cast<uint8_t>(numbers[0]);
+    } else if (Same(keyword, "timermode")) {
+      if (!numeric || wordCount != 2 || numbers[0] > 5) return "bad timermode";
+      timerModeGiven = true;
+      timerMode = static_cast<uint8_t>(numbers[0]);
     } else if (Same(keyword, "screens")) {
       if (!numeric || wordCount != 2 || numbers[0] > static_cast<uint32_t>(kMaxScreens)) return "bad screens";
       screenCapacity = static_cast<int>(numbers[0]);
@@ -442,10 +458,16 @@ bool Video(HookFrame& frame) {
 
 // ---- the run ----
 
+// A record's keyword, and the blank before its first field.
+void BeginRecord(const LogRecord& record) {
+  log.Text(record.keyword);
+  if (record.fields > 0) log.Char(' ');
+}
+
 // Writes a page, the secret's cells masked in place first.
-void WriteScreen(const char* keyword, int number, uint8_t* bytes) {
+void WriteScreen(const LogRecord& record, int number, uint8_t* bytes) {
   machine::MaskSecretInPage(bytes, platform::kTextPageBytes, maskSecret, static_cast<size_t>(maskLength));
-  log.Text(keyword);
+  log.Text(record.keyword);
   if (number > 0) {
     log.Char(' ');
     log.Number(number);
@@ -459,7 +481,7 @@ void WriteWaits() {
   const int recorded = waitCount < kMaxWaits ? waitCount : kMaxWaits;
   for (int i = 0; i < recorded; ++i) {
     const WaitRecord& record = waits[i];
-    log.Text("wait ");
+    BeginRecord(kLogWait);
     log.Number(i + 1);
     log.Char(' ');
     log.Hex(record.timer, 2);
@@ -471,28 +493,28 @@ void WriteWaits() {
     if (i < screenCapacity) {
       FarRead(screenSegment, static_cast<uint16_t>(i * platform::kTextPageBytes), page,
                                  platform::kTextPageBytes);
-      WriteScreen("screen", i + 1, page);
+      WriteScreen(kLogScreen, i + 1, page);
     }
     switch (record.served) {
       case Served::kKey:
-        log.Text("key ");
+        BeginRecord(kLogKey);
         log.Number(i + 1);
         log.Char(' ');
         log.Hex(record.key, 4);
         break;
       case Served::kBreak:
-        log.Text("break ");
+        BeginRecord(kLogBreak);
         log.Number(i + 1);
         break;
       case Served::kExhausted:
-        log.Text("exhausted ");
+        BeginRecord(kLogExhausted);
         log.Number(i + 1);
         break;
     }
     log.End();
   }
   if (droppedScreens > 0 || waitCount > recorded) {
-    log.Text("dropped-screens ");
+    BeginRecord(kLogDroppedScreens);
     log.Number(droppedScreens + (waitCount - recorded));
     log.End();
   }
@@ -502,11 +524,11 @@ void WriteWaits() {
   RemoveHooks();
   if (log.Create()) {
     if (error != nullptr) {
-      log.Text("error ");
+      BeginRecord(kLogError);
       log.Text(error);
       log.End();
     }
-    log.Text("end");
+    BeginRecord(kLogEnd);
     log.End();
     log.Close();
   }
@@ -534,6 +556,7 @@ void RunProgram() {
 
   // Before the hooks: the mode set is the case's setting, not the child's doing.
   if (videoModeGiven) SetVideoMode(videoMode);
+  if (timerModeGiven) SetTimerMode(timerMode);
   const uint8_t startMode = CurrentVideoMode();
   InstallHook(0x10, Video);
   InstallHook(0x16, Keyboard);
@@ -555,50 +578,51 @@ void RunProgram() {
   RemoveHooks();
 
   if (!log.Create()) platform::DosTerminate(2);
-  log.Text("harness 1");
+  BeginRecord(kLogHarness);
+  log.Number(1);
   log.End();
-  log.Text("start-mode ");
+  BeginRecord(kLogStartMode);
   log.Hex(startMode, 2);
   log.End();
   WriteWaits();
   for (int i = 0; i < borderCount; ++i) {
-    log.Text("border ");
+    BeginRecord(kLogBorder);
     log.Hex(borders[i], 2);
     log.End();
   }
   if (droppedBorders > 0) {
-    log.Text("dropped-borders ");
+    BeginRecord(kLogDroppedBorders);
     log.Number(droppedBorders);
     log.End();
   }
   if (exhaustedAtPeek) {
-    log.Text("exhausted-peek");
+    BeginRecord(kLogExhaustedPeek);
     log.End();
   }
   if (forced) {
-    log.Text("forced");
+    BeginRecord(kLogForced);
     log.End();
   }
   if (execError != platform::kDosOk) {
-    log.Text("exec-error ");
+    BeginRecord(kLogExecError);
     log.Hex(execError, 4);
     log.End();
   } else {
-    log.Text("return ");
+    BeginRecord(kLogReturn);
     log.Hex(returnCode, 4);
     log.End();
-    log.Text("final-timer ");
+    BeginRecord(kLogFinalTimer);
     log.Hex(finalTimer, 2);
     log.End();
-    log.Text("final-mode ");
+    BeginRecord(kLogFinalMode);
     log.Hex(finalMode, 2);
     log.End();
-    WriteScreen("final-screen", 0, finalPage);
+    WriteScreen(kLogFinalScreen, 0, finalPage);
   }
   for (int v = 0; v < 256; ++v) {
     // 22h is DOS's own: EXEC points it at the parent's return address.
     if (v == 0x22 || vectorsBefore[v] == vectorsAfter[v]) continue;
-    log.Text("vector ");
+    BeginRecord(kLogVector);
     log.Hex(static_cast<uint32_t>(v), 2);
     log.Char(' ');
     log.Hex(vectorsBefore[v], 8);
@@ -606,12 +630,12 @@ void RunProgram() {
     log.Hex(vectorsAfter[v], 8);
     log.End();
   }
-  log.Text("memory ");
+  BeginRecord(kLogMemory);
   log.Hex(memoryBefore, 4);
   log.Char(' ');
   log.Hex(memoryAfter, 4);
   log.End();
-  log.Text("end");
+  BeginRecord(kLogEnd);
   log.End();
   log.Close();
   // A vector left pointing into the ended child would crash DOS at its next use

@@ -83,6 +83,7 @@ Options:
   --tail TEXT          the command tail PROGRAM receives (default empty); \xHH in
                        TEXT stands for the byte HH, \\ for a backslash
   --video-mode N       the video mode at power-on (default 3)
+  --timer-mode N       channel 0 of the timer programmed to mode N (0-5) before the run
   --screenshot FILE    write a PNG of the text page at the last key wait (or, when
                        there was none, at the end) in the CP866 8x16 console font,
                        framed in the border colour of that moment
@@ -106,6 +107,7 @@ struct Options {
   std::vector<std::string> failReads;
   std::string tail;
   int videoMode = -1;
+  int timerMode = -1;
   std::string screenshot;
   int screenshotWait = 0;
   std::string font = viren_pc::kDefaultFontPath;
@@ -209,6 +211,10 @@ Options ParseOptions(int argc, char** argv) {
       unsigned long mode;
       if (!ParseNumber(value(), mode) || mode > 0x7F) Fail("--video-mode: a mode from 0 to 7Fh");
       options.videoMode = static_cast<int>(mode);
+    } else if (arg == "--timer-mode") {
+      unsigned long mode = 0;
+      if (!ParseNumber(value(), mode) || mode > 5) Fail("--timer-mode: a mode from 0 to 5");
+      options.timerMode = static_cast<int>(mode);
     } else if (arg == "--screenshot") {
       options.screenshot = value();
     } else if (arg == "--screenshot-wait") {
@@ -364,6 +370,12 @@ int main(int argc, char** argv) {
   }
   if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder + " (" + strerror(errno) + ")");
   if (options.videoMode >= 0) vpc::SetVideoMode(static_cast<uint8_t>(options.videoMode));
+  if (options.timerMode >= 0) {
+    // As a program before this one could have left channel 0: low then high byte, reload 65536.
+    platform::OutByte(0x43, static_cast<uint8_t>(0x30 | options.timerMode << 1));
+    platform::OutByte(0x40, 0x00);
+    platform::OutByte(0x40, 0x00);
+  }
   for (const std::string& spec : options.failReads) InjectFault(spec);
   vpc::PushKeys(options.keys.data(), static_cast<int>(options.keys.size()));
   vpc::SetScreenDump(options.screenDump);

@@ -6,15 +6,12 @@
 
 #include <string>
 
+#include "tests/support/launch_token.h"
+#include "tests/support/strings.h"
+
 namespace {
 
-std::string Text(StringView text) { return std::string(reinterpret_cast<const char*>(text.Chars()), text.Length()); }
-
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
+using test_support::Str;
 
 TEST(SystemIdentityTextTest, DisplayForms) {
   struct Case {
@@ -27,7 +24,7 @@ TEST(SystemIdentityTextTest, DisplayForms) {
       {3, "System VIREN v.4.0.569 \xAE\xE2 9 \xAE\xAA\xE2\xEF\xA1\xE0\xEF 2004 \xA3."},
       {4, "System VIREN v.4.0.569 from Okt 9, 2004."},
   };
-  for (const auto& c : cases) EXPECT_EQ(Text(SystemIdentityText(c.index)), c.text) << "index " << int(c.index);
+  for (const auto& c : cases) EXPECT_EQ(Str(SystemIdentityText(c.index)), c.text) << "index " << int(c.index);
   EXPECT_EQ(SystemIdentityText(2).Length(), 33);
   EXPECT_EQ(SystemIdentityText(3).Length(), 43);
   EXPECT_EQ(SystemIdentityText(4).Length(), 40);
@@ -39,11 +36,11 @@ TEST(SystemIdentityTextTest, OtherIndexesGiveTheEmptyText) {
 
 // Compared without printing: the token never appears in a test's output either.
 TEST(SystemIdentityTextTest, LaunchTokenIsTheBuildSetting) {
-  std::string token = Text(SystemIdentityText(1));
+  std::string token = Str(SystemIdentityText(1));
   EXPECT_EQ(token.size(), 40u);
   for (unsigned char c : token) EXPECT_GT(c, 32) << "a character of code 32 or less";
-  EXPECT_TRUE(token == FromHex(VIREN_LAUNCH_TOKEN_HEX)) << "identity text 1 differs from VIREN_LAUNCH_TOKEN";
-  EXPECT_TRUE(Text(SystemIdentityText(1)) == token) << "the same text at every call";
+  EXPECT_TRUE(token == test_support::LaunchToken()) << "identity text 1 differs from VIREN_LAUNCH_TOKEN";
+  EXPECT_TRUE(Str(SystemIdentityText(1)) == token) << "the same text at every call";
 }
 
 }  // namespace

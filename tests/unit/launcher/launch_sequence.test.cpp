@@ -10,17 +10,13 @@
 
 #include "launcher/child_run.h"
 #include "platform/platform.h"
+#include "tests/support/launch_token.h"
 #include "tests/unit/launcher/scripted_pc.h"
 
 namespace {
 
-// The launch token of this build, from the build setting (hex digits, so that the
-// test source never holds it).
-std::string ExpectedToken() {
-  std::string hex = VIREN_LAUNCH_TOKEN_HEX, token;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) token += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return token;
-}
+// The launch token of this build, from the build setting.
+const std::string& ExpectedToken() { return test_support::LaunchToken(); }
 
 // The tail DOS must get: length byte, token, one blank, keyword, 0Dh.
 std::vector<uint8_t> TailOf(const std::string& keyword) {

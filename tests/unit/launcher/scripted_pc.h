@@ -1,5 +1,8 @@
 // A scripted stand-in for the platform and console calls the launch sequence makes:
-// it records every call as a line of text and serves child runs from a script.
+// it records every call as a line of text and serves child runs from a script. A link
+// seam, not the virtual PC: the point is the order of the DOS and BIOS calls around
+// each child (vectors swapped, screen cleared, exec, return code) for children whose
+// ends are scripted, which the virtual PC would have to run as real programs.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/unit/runtime/test_support.h"
-#include "tests/unit/start/program/cp866_text.h"
+#include "tests/support/cp866.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string Utf8(char32_t c) {
 TEST(Cp866, UpperHalfMatchesIconv) {
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
     const char32_t c = cp866_detail::kUpperHalf[byte - 0x80];
-    EXPECT_EQ(testpage::Cp866(Utf8(c)), std::string(1, static_cast<char>(byte)))
+    EXPECT_EQ(test_support::Cp866(Utf8(c)), std::string(1, static_cast<char>(byte)))
         << "byte " << std::hex << byte << " as U+" << static_cast<uint32_t>(c);
   }
 }
@@ -50,7 +50,7 @@ TEST(Cp866, TextsMatchIconv) {
       {Cp866<"░▒▓█┌┐└┘═║№·√■">, "░▒▓█┌┐└┘═║№·√■"},  // three-byte UTF-8 sequences
       {Cp866<"\u00A0">, "\u00A0"},            // no-break space, the last byte
   };
-  for (const Case& c : cases) EXPECT_EQ(Str(c.converted), testpage::Cp866(c.utf8)) << c.utf8;
+  for (const Case& c : cases) EXPECT_EQ(Str(c.converted), test_support::Cp866(c.utf8)) << c.utf8;
 }
 
 TEST(Cp866, TakesExactlyItsBytes) {

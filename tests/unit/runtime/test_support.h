@@ -1,4 +1,4 @@
-// Helpers for the run-time suites: strings to views and back, text page rows, and an
+// Helpers for the run-time suites: text page rows, and an
 // exit handler that prints the screen to stderr so death tests can match it.
 #pragma once
 
@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "runtime/short_string.h"
+#include "tests/support/strings.h"
 
 namespace runtime_test {
 
@@ -35,11 +36,8 @@ inline void DumpScreenToStderr() {
   std::fflush(stderr);
 }
 
-inline StringView View(const std::string& s) {
-  return StringView(reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint8_t>(s.size()));
-}
-
-inline std::string Str(StringView v) { return std::string(reinterpret_cast<const char*>(v.Chars()), v.Length()); }
+using test_support::Str;
+using test_support::View;
 
 // "SSSS" for the running program's code segment, as the error report prints it.
 inline std::string CodeSegmentText() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "start/pci/identify.h"
+#include "tests/support/strings.h"
 
 namespace {
 
@@ -13,14 +14,13 @@ ShortString Text(const std::string& s) {
   return ShortString(StringView(reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint8_t>(s.size())));
 }
 
-std::string Std(StringView s) { return std::string(reinterpret_cast<const char*>(s.Chars()), s.Length()); }
 
 std::string Convert(const std::string& decimal) {
   ShortString in = Text(decimal);
   ShortString out = Text("previous contents");
   DecimalToHex(in, out);
   EXPECT_TRUE(in.Empty()) << "the decimal text is consumed: " << decimal;
-  return Std(out);
+  return test_support::Str(out);
 }
 
 TEST(DecimalToHex, OneHexDigitPerCleanedDecimalDigit) {
@@ -77,7 +77,7 @@ TEST(DivideDecimalBy16, LeavesTheQuotientWithoutItsFirstDigitAndTheRemainder) {
   for (const Case& c : cases) {
     ShortString text = Text(c.decimal);
     EXPECT_EQ(DivideDecimalBy16(text, digits), c.remainder) << c.decimal;
-    EXPECT_EQ(Std(text), c.quotient) << c.decimal;
+    EXPECT_EQ(test_support::Str(text), c.quotient) << c.decimal;
   }
 }
 
@@ -89,7 +89,7 @@ TEST(CleanDecimalText, KeepsDigitsAndOneLeadingZeroAtMost) {
   for (const Case& c : cases) {
     ShortString text = Text(c.in);
     CleanDecimalText(text);
-    EXPECT_EQ(Std(text), c.out) << '"' << c.in << '"';
+    EXPECT_EQ(test_support::Str(text), c.out) << '"' << c.in << '"';
   }
 }
 
@@ -100,14 +100,14 @@ TEST(FormatHexId, EveryValueGivesFourUpperCaseDigits) {
   } cases[] = {{0, "0000"},     {9, "0009"},     {10, "000A"},    {14, "000E"},     {15, "000F"},
                {16, "0010"},    {254, "00FE"},   {255, "00FF"},   {256, "0100"},    {4094, "0FFE"},
                {4095, "0FFF"},  {4096, "1000"},  {10000, "2710"}, {65535, "FFFF"}};
-  for (const Case& c : cases) EXPECT_EQ(Std(FormatHexId(c.value)), c.key) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(test_support::Str(FormatHexId(c.value)), c.key) << c.value;
 }
 
 TEST(FormatHexId, AgreesWithPrintfOverTheWholeRange) {
   for (uint32_t v = 0; v <= 0xFFFF; ++v) {
     char expected[8];
     std::snprintf(expected, sizeof expected, "%04X", v);
-    std::string key = Std(FormatHexId(static_cast<uint16_t>(v)));
+    std::string key = test_support::Str(FormatHexId(static_cast<uint16_t>(v)));
     if (key != expected) {
       ADD_FAILURE() << v << " gives " << key << ", not " << expected;
       break;

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "start/pci/pci_scan.h"
-#include "tests/unit/start/pci/scripted_pci.h"
+#include "tests/unit/start/pci/recording_pc.h"
+#include "tests/support/strings.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ std::string Record(const char* kind, const std::string& key, const std::string& 
 std::string Vendor(const std::string& key, const std::string& name) { return Record("!w", key, name); }
 std::string Device(const std::string& key, const std::string& name) { return Record("!e", key, name); }
 
-std::string Std(StringView s) { return std::string(reinterpret_cast<const char*>(s.Chars()), s.Length()); }
 
 scripted::PciMachine DisplayMachine(uint32_t classCode, uint16_t vendor, uint16_t device) {
   scripted::PciMachine m;
@@ -89,8 +89,8 @@ TEST(IdentifyController, NamesTheDisplayDeviceAndComparesExactly) {
     VendorName.Clear();
     DeviceName.Clear();
     EXPECT_EQ(IdentifyController(), c.present) << c.name;
-    EXPECT_EQ(Std(VendorName), c.vendorName) << c.name;
-    EXPECT_EQ(Std(DeviceName), c.deviceName) << c.name;
+    EXPECT_EQ(test_support::Str(VendorName), c.vendorName) << c.name;
+    EXPECT_EQ(test_support::Str(DeviceName), c.deviceName) << c.name;
     EXPECT_EQ(scripted::OpenFiles(), 0) << c.name;
   }
 }
@@ -101,7 +101,7 @@ TEST(IdentifyController, VendorNotFoundTextIsThirtyCharacters) {
   PciScanRecord = PciScan{};
   EXPECT_FALSE(IdentifyController());
   EXPECT_EQ(VendorName.Length(), 30);
-  EXPECT_EQ(Std(VendorName).substr(24), "ABCD ]");
+  EXPECT_EQ(test_support::Str(VendorName).substr(24), "ABCD ]");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/host/virtual_pc.h"
 #include "start/pci/identify.h"
 #include "start/pci/pci_scan.h"
+#include "tests/support/strings.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ const std::string kSource = VIREN_SOURCE_DIR;
 // "Устройство не найдено [ " (CP866).
 const std::string kNotFoundFirst = "\x93\xe1\xe2\xe0\xae\xa9\xe1\xe2\xa2\xae \xad\xa5 \xad\xa0\xa9\xa4\xa5\xad\xae [ ";
 
-std::string Std(StringView s) { return std::string(reinterpret_cast<const char*>(s.Chars()), s.Length()); }
 
 // A scratch current directory, with the shipped database under "data/pci.dat" in
 // lower case: DOS matches names whatever their case.
@@ -66,10 +66,10 @@ TEST_F(MachineFiles, ShippedDatabaseNamesTheControllerOnly) {
   for (const Case& c : cases) {
     EXPECT_EQ(Identify(c.machine), c.present) << c.machine;
     EXPECT_EQ(PciScanRecord.Display.SearchStep, c.displayStep) << c.machine;
-    EXPECT_EQ(Std(VendorName), c.vendorName) << c.machine;
+    EXPECT_EQ(test_support::Str(VendorName), c.vendorName) << c.machine;
   }
   EXPECT_TRUE(Identify("pci-controller.machine"));
-  EXPECT_EQ(Std(DeviceName), "MORAY Pentium PCI Chipset (KWX)");
+  EXPECT_EQ(test_support::Str(DeviceName), "MORAY Pentium PCI Chipset (KWX)");
   EXPECT_EQ(PciScanRecord.Display.Bar[0], 0xE0000008u);
   EXPECT_EQ(PciScanRecord.Display.InterruptLine, 0x0B);
   EXPECT_EQ(PciScanRecord.MassStorage.SearchStep, 7) << "IDE with interface 80h is no 010100h";
@@ -84,13 +84,13 @@ TEST_F(MachineFiles, OtherDisplayControllerIsNotAccepted) {
   EXPECT_EQ(PciScanRecord.Display.SearchStep, 5);
   EXPECT_EQ(PciScanRecord.Display.VendorId, 0x4B57);
   EXPECT_EQ(VendorName.Length(), 40);
-  EXPECT_EQ(Std(VendorName), Std(DeviceName));
+  EXPECT_EQ(test_support::Str(VendorName), test_support::Str(DeviceName));
 }
 
 TEST_F(MachineFiles, WithoutTheDatabaseTheControllerIsNotNamed) {
   EXPECT_FALSE(Identify("pci-controller.machine"));
-  EXPECT_EQ(Std(VendorName), kNotFoundFirst + "4B57 ]");
-  EXPECT_EQ(Std(DeviceName), "");
+  EXPECT_EQ(test_support::Str(VendorName), kNotFoundFirst + "4B57 ]");
+  EXPECT_EQ(test_support::Str(DeviceName), "");
 }
 
 }  // namespace

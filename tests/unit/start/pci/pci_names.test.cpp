@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "tests/unit/start/pci/scripted_pci.h"
+#include "tests/unit/start/pci/recording_pc.h"
+#include "tests/support/strings.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ std::string Line(const std::string& text) { return text + "\r\n"; }
 std::string Vendor(const std::string& key, const std::string& name) { return V + Line(key) + Line(name); }
 std::string Device(const std::string& key, const std::string& name) { return D + Line(key) + Line(name); }
 
-std::string Std(StringView s) { return std::string(reinterpret_cast<const char*>(s.Chars()), s.Length()); }
-StringView View(const std::string& s) {
-  return StringView(reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint8_t>(s.size()));
-}
+using test_support::View;
 
 enum class Lookup { kVendor, kDevice };
 
@@ -45,7 +43,7 @@ std::string RunLookup(const Case& c) {
                            ? LookupVendorName(View(kind == "-" ? "" : kind), View(c.key), c.filter)
                            : LookupDeviceName(View(kind == "-" ? "" : kind), View(c.key), View(c.vendorKey),
                                               View(c.vendorName), c.filter);
-  return Std(result);
+  return test_support::Str(result);
 }
 
 TEST(PciNames, LookupsOnSmallFiles) {
@@ -125,8 +123,8 @@ TEST(PciNames, LookupsOnSmallFiles) {
 TEST(PciNames, MissingFileGivesEmptyTextsSilently) {
   scripted::Reset();
   scripted::SetFile("DATA\\OTHER.DAT", Vendor("4B57", "Kestrelwyck Inc"));
-  EXPECT_EQ(Std(LookupVendorName("V", "4B57", ' ')), "");
-  EXPECT_EQ(Std(LookupDeviceName("D", "4D52", "4B57", "Kestrelwyck Inc", ' ')), "");
+  EXPECT_EQ(test_support::Str(LookupVendorName("V", "4B57", ' ')), "");
+  EXPECT_EQ(test_support::Str(LookupDeviceName("D", "4D52", "4B57", "Kestrelwyck Inc", ' ')), "");
   EXPECT_EQ(scripted::OpenCount(), 0);
   EXPECT_EQ(scripted::ReadCount(), 0);
 }

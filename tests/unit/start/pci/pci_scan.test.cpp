@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "tests/unit/start/pci/scripted_pci.h"
+#include "tests/unit/start/pci/recording_pc.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include "platform/platform.h"
 #include "runtime/program.h"
 #include "start/settings/settings.h"
+#include "tests/support/strings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Text(StringView text) { return std::string(reinterpret_cast<const char*>(text.Chars()), text.Length()); }
 
 std::string Repeat(const std::string& part, int times) {
   std::string text;
@@ -137,7 +137,7 @@ TEST_F(SettingsTest, FileContents) {
     SCOPED_TRACE(c.name);
     WriteSettingsFile(c.file);
     ReadSettings();
-    EXPECT_EQ(Text(language), c.language);
+    EXPECT_EQ(test_support::Str(language), c.language);
     EXPECT_EQ(chtimer1, c.chtimer1);
     EXPECT_EQ(chtimer2, c.chtimer2);
   }
@@ -146,14 +146,14 @@ TEST_F(SettingsTest, FileContents) {
 TEST_F(SettingsTest, DefaultsOnEveryCall) {
   WriteSettingsFile("language=[english]\r\nchtimer1=[250]\r\nchtimer2=[400]\r\n");
   ReadSettings();
-  ASSERT_EQ(Text(language), "english");
+  ASSERT_EQ(test_support::Str(language), "english");
 
   // A file without keys, then no file: each call starts again from the defaults.
   for (const std::optional<std::string>& file : {std::optional<std::string>("nothing here\r\n"),
                                                  std::optional<std::string>()}) {
     WriteSettingsFile(file);
     ReadSettings();
-    EXPECT_EQ(Text(language), "russian");
+    EXPECT_EQ(test_support::Str(language), "russian");
     EXPECT_EQ(chtimer1, 300);
     EXPECT_EQ(chtimer2, 500);
   }
@@ -163,14 +163,14 @@ TEST_F(SettingsTest, FileNameAndDirectoryMatchWithoutCase) {
   fs::create_directory(directory_ / "inf");
   std::ofstream(directory_ / "inf" / "TEST.INF", std::ios::binary) << "language=[english]\r\n";
   ReadSettings();
-  EXPECT_EQ(Text(language), "english");
+  EXPECT_EQ(test_support::Str(language), "english");
 }
 
 TEST_F(SettingsTest, UnreadableSettingsIsSilent) {
   // A directory in the file's place does not open: defaults, and no report.
   fs::create_directories(directory_ / "INF" / "test.inf");
   ReadSettings();
-  EXPECT_EQ(Text(language), "russian");
+  EXPECT_EQ(test_support::Str(language), "russian");
   EXPECT_EQ(chtimer1, 300);
   EXPECT_EQ(chtimer2, 500);
   for (uint16_t offset = 0; offset < platform::kTextPageBytes; offset += 2) {

@@ -1,5 +1,7 @@
 // A scripted interval timer and interrupt controller behind the platform calls the fine
-// timer makes, recording every call in order.
+// timer makes, recording every call in order. A link seam, not the virtual PC: the
+// order of the port I/O (latch, IRR read, counter bytes, mask) is what these tests
+// check, with counts and pending requests chosen per step.
 #pragma once
 
 #include <cstdint>

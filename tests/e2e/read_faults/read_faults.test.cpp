@@ -1,0 +1,121 @@
+// Read errors injected into START.DLL's settings file and name database on every
+// machine, at the start of a file, inside its first block, at the 4096-byte boundary
+// and in later blocks: START.DLL shows one run-time error report, ends with the
+// error's number, leaves the timer in mode 3 and no vector changed; under the
+// launcher that number reaches VIRMAIN.DLL as two hexadecimal digits and the last
+// BLINKMOD.DLL still runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/launcher/launcher_cases.h"
+#include "tests/e2e/start/start_cases.h"
+#include "tests/support/large_files.h"
+#include "tests/support/run/e2e.h"
+
+namespace {
+
+using run::Observation;
+using run::ReadFault;
+using run::RunResult;
+using run::Scenario;
+
+constexpr int kTimerMode3 = 0x36;
+
+using launcher_e2e::HexByte;
+
+// START.DLL of the distribution with the large files, on the machine with the
+// controller; `program` runs it, directly or through the launcher with the probes
+// (tests/support/launcher_probes) standing in for VIRMAIN.DLL and BLINKMOD.DLL.
+Scenario FaultScenario(const std::string& program, const std::vector<ReadFault>& faults) {
+  Scenario scenario;
+  scenario.program = program;
+  scenario.pciMachine = run::MachineFile("pci-controller.machine");
+  scenario.files["INF\\TEST.INF"] = test_support::LargeSettings();
+  scenario.files["DATA\\PCI.DAT"] = test_support::LargeNameDatabase();
+  scenario.failReads = faults;
+  if (program == "START.DLL") {
+    scenario.tail = start_cases::LauncherTail();
+    scenario.keys = "Enter";
+  } else {
+    scenario.testPrograms = {"VIRMAIN.DLL", "BLINKMOD.DLL"};
+    scenario.files["BLINKMOD.RC"] = "0\r\n";
+    scenario.keys = "Enter,Enter,Enter";  // each probe waits for a key; START.DLL never reaches its menu
+  }
+  return scenario;
+}
+
+class ReadFaults : public run::OnEveryMachine {};
+
+// Without a fault the large files give the English menu with the controller found,
+// so the faults below strike files that are otherwise read to their ends.
+TEST_P(ReadFaults, TheLargeFilesWorkWithoutAFault) {
+  const RunResult result = machine().Run(FaultScenario("START.DLL", {}));
+  VIREN_ASSERT_RAN(result);
+  EXPECT_EQ(result.exitCode, 8) << "controller found, Enter gives 8";
+  ASSERT_EQ(result.waits.size(), 1u);
+  EXPECT_EQ(result.waits[0].Text(14, 8, 10), " 1. Start ") << "English menu";
+}
+
+TEST_P(ReadFaults, RunTimeErrorReportExitCodeTimerAndTheLauncherGoingOn) {
+  const std::vector<ReadFault> table = {
+      {"INF\\test.inf", 0, 30},     {"INF\\test.inf", 10, 30},    {"INF\\test.inf", 4096, 5},
+      {"INF\\test.inf", 8300, 100}, {"DATA\\PCI.DAT", 0, 30},     {"DATA\\PCI.DAT", 0, 31},
+      {"DATA\\PCI.DAT", 2000, 30},  {"DATA\\PCI.DAT", 4096, 31},  {"DATA\\PCI.DAT", 5 * 4096 + 123, 200},
+      {"DATA\\PCI.DAT", 60000, 13},
+  };
+  std::vector<Scenario> scenarios;
+  for (const ReadFault& fault : table) {
+    scenarios.push_back(FaultScenario("START.DLL", {fault}));
+    scenarios.push_back(FaultScenario("LAUNCHER.COM", {fault}));
+  }
+  const std::vector<RunResult> results = machine().RunAll(scenarios);
+  const bool seesChildren = machine().CannotObserve(Observation::kChildren).empty();
+  for (size_t i = 0; i < table.size(); ++i) {
+    const int number = table[i].error;
+    SCOPED_TRACE(::testing::PrintToString(table[i]));
+
+    const RunResult& start = results[2 * i];
+    VIREN_ASSERT_RAN(start);
+    EXPECT_EQ(start.exitCode, number) << "the run-time error's number is the exit code";
+    EXPECT_EQ(start.termination, 0) << "a normal end";
+    EXPECT_EQ(start.keyWaits, 0) << "no menu after a read error";
+    EXPECT_EQ(start_cases::RunTimeErrorReports(start.finalPage, number), 1)
+        << "one \"Runtime error N at SSSS:OOOO.\" line";
+    EXPECT_EQ(start.finalPage.timer, kTimerMode3) << "mode 3 restored";
+    EXPECT_TRUE(start.changedVectors.empty()) << start.changedVectors.size() << " vectors left changed";
+
+    const RunResult& system = results[2 * i + 1];
+    VIREN_ASSERT_RAN(system);
+    EXPECT_EQ(system.exitCode, 0) << "the launcher's exit code";
+    EXPECT_EQ(system.termination, 0);
+    EXPECT_FALSE(system.keysExhausted) << "a child waited for more keys than the probes take";
+    const std::vector<launcher_e2e::ChildRun> expected = {
+        {"BLINKMOD.DLL", "HIDE"}, {"VIRMAIN.DLL", HexByte(number)}, {"BLINKMOD.DLL", "STANDART"}};
+    const std::vector<launcher_e2e::ProbeReport> reports = launcher_e2e::ProbeReports(system);
+    ASSERT_EQ(reports.size(), expected.size()) << "the probe children's runs";
+    for (size_t run = 0; run < expected.size(); ++run) {
+      EXPECT_EQ(reports[run].program, expected[run].program) << "run " << run + 1;
+      EXPECT_EQ(reports[run].tail, launcher_e2e::ShownTail(expected[run].keyword)) << "run " << run + 1;
+    }
+    EXPECT_EQ(system.finalPage.timer, kTimerMode3);
+    EXPECT_TRUE(system.changedVectors.empty()) << system.changedVectors.size() << " vectors left changed";
+    if (!seesChildren) continue;
+    // START.DLL's own return code, and the tails exactly, as the machine saw them.
+    const std::vector<run::Child> starts = system.ChildrenRunning("START.DLL");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].returnCode, number) << "normal termination with the error's number";
+    const std::vector<run::Child> mains = system.ChildrenRunning("VIRMAIN.DLL");
+    ASSERT_EQ(mains.size(), 1u);
+    EXPECT_EQ(mains[0].tail, test_support::kTokenMarker + " " + HexByte(number));
+    ASSERT_FALSE(system.children.empty());
+    EXPECT_EQ(system.children.back().program, "BLINKMOD.DLL");
+    EXPECT_EQ(system.children.back().tail, test_support::kTokenMarker + " STANDART");
+    EXPECT_EQ(system.children.back().returnCode, 0);
+  }
+}
+
+VIREN_ON_EVERY_MACHINE(ReadFaults);
+
+}  // namespace

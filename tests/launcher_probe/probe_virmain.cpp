@@ -1,6 +1,0 @@
-// Test stand-in for VIRMAIN.DLL: reports its start, ends with the code in VIRMAIN.RC.
-#include "runtime/program.h"
-#include "tests/launcher_probe/probe.h"
-
-void ProgramStartup() {}
-void ProgramMain() { RunProbe("VIRMAIN.DLL", "VIRMAIN.RC"); }
