@@ -69,7 +69,8 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 10) {
 // its exit status, then stays, so that the pane can be read after the end.
 class TmuxRun {
  public:
-  TmuxRun(int columns, int rows, const std::string& arguments) {
+  // viren-pc with `arguments`, or `program` (a command line) instead of ./viren-pc.
+  TmuxRun(int columns, int rows, const std::string& arguments, const std::string& program = "./viren-pc") {
     static int count = 0;
     char pattern[] = "/tmp/viren-tmux-XXXXXX";
     folder_ = mkdtemp(pattern);
@@ -79,7 +80,7 @@ class TmuxRun {
     std::ofstream(folder_ / "pane.sh")
         << "cd " << Quote(folder_.string()) << "\n"
         << "stty -g > before\n"
-        << "sh -c 'echo $$ > pid; exec ./viren-pc " << arguments << "' 2> stderr\n"
+        << "sh -c 'echo $$ > pid; exec " << program << " " << arguments << "' 2> stderr\n"
         << "echo $? > rc.part && mv rc.part rc\n"
         << "stty -g > after\n"
         << "exec sleep 600\n";
@@ -312,5 +313,52 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"Sighup", "", {}, SIGHUP, 128 + SIGHUP},
                     ExitCase{"ProgramCrashes", "--tail crash vpcprobe", {}, 0, 128 + SIGSEGV}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+// run.sh as a user types it: its options checked, and a run with a language and a
+// settings file of its own that leaves the build's installation as it was.
+TEST_F(TerminalTest, RunScriptChecksItsOptions) {
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--help", 0, "usage: ./run.sh [OPTION]..."},
+      {"--bogus", 2, "run.sh: unknown option '--bogus'"},
+      {"--lang french", 2, "--lang: english or russian, not 'french'"},
+      {"--inf /no/such/test.inf", 2, "--inf: cannot read /no/such/test.inf"},
+      {"--pcidat", 2, "--pcidat needs a file"},
+  };
+  for (const Case& c : cases) {
+    const std::string output = Output(Quote(kSource + "/run.sh") + " " + c.arguments + " 2>&1; echo \"status=$?\"");
+    EXPECT_NE(output.find(c.says), std::string::npos) << c.arguments << ": " << output;
+    EXPECT_NE(output.find("status=" + std::to_string(c.status) + "\n"), std::string::npos) << c.arguments << ": " << output;
+  }
+}
+
+TEST_F(TerminalTest, RunScriptStagesItsFilesAndLeavesTheInstallationAlone) {
+  const std::string shipped = ReadFile(kDist + "/INF/test.inf");
+  char pattern[] = "/tmp/viren-inf-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path inf = fs::path(pattern) / "test.inf";
+  // Timer values of its own, and a Russian menu that --lang makes English.
+  std::ofstream(inf, std::ios::binary) << "language=[russian]\r\nchtimer1=[200]\r\n";
+  const fs::path runs = fs::path(kSource) / "build" / "run";
+  {
+    TmuxRun run(90, 30, "--plain --lang english --inf " + Quote(inf.string()), Quote(kSource + "/run.sh"));
+    ASSERT_TRUE(WaitFor([&] { return run.ScreenHas("Exit from the program"); }, 60)) << run.File("stderr");
+    EXPECT_EQ(ReadFile(kDist + "/INF/test.inf"), shipped) << "the build's settings file was changed";
+    run.Keys({"Escape"});
+    EXPECT_EQ(run.Status(), 0) << run.File("stderr");
+  }
+  EXPECT_EQ(ReadFile(inf), "language=[russian]\r\nchtimer1=[200]\r\n") << "the user's file was changed";
+  bool staged = false;
+  std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::directory_iterator(runs, ignored)) {
+    staged |= ReadFile(entry.path() / "INF" / "test.inf").find("chtimer1=[200]") != std::string::npos;
+  }
+  EXPECT_FALSE(staged) << "the run's copy of the installation was left in " << runs;
+  fs::remove_all(pattern, ignored);
+}
 
 }  // namespace
