@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -273,6 +275,52 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"ControllerEnter", "demo-controller.machine", {"Enter"}, 8},
                     KeyCase{"ControllerKey2", "demo-controller.machine", {"2"}, 9}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// Every key the README lists, typed into the terminal, as the BIOS code a program
+// reads (the probe writes each code it takes on a row of its own).
+TEST_F(TerminalTest, TerminalKeysBecomeBiosKeys) {
+  struct Case {
+    std::vector<std::string> tmux;  // one key, as tmux send-keys names it
+    const char* code;
+  };
+  const Case cases[] = {
+      {{"Up"}, "4800"},     {{"Down"}, "5000"},    {{"Left"}, "4B00"},   {{"Right"}, "4D00"},
+      {{"PPage"}, "4900"},  {{"NPage"}, "5100"},   {{"Home"}, "4700"},   {{"End"}, "4F00"},
+      {{"IC"}, "5200"},     {{"DC"}, "5300"},      {{"Enter"}, "1C0D"},  {{"Escape"}, "011B"},
+      {{"Tab"}, "0F09"},    {{"BSpace"}, "0E08"},  {{"F1"}, "3B00"},     {{"F10"}, "4400"},
+      {{"F11"}, "8500"},    {{"F12"}, "8600"},     {{"a"}, "1E61"},      {{"Z"}, "2C5A"},
+      {{"1"}, "0231"},      {{"Space"}, "3920"},   {{"-l", "Я"}, "009F"}, {{"-l", "ё"}, "00F1"},
+      {{"M-x"}, "2D00"},    {{"M-n"}, "3100"},     {{"C-a"}, "1E01"},    {{"C-c"}, "2E03"},
+  };
+  // The probe writes 25 rows, then starts at the top again.
+  constexpr size_t kKeysARun = 14;
+  for (size_t first = 0; first < std::size(cases); first += kKeysARun) {
+    const size_t count = std::min(kKeysARun, std::size(cases) - first);
+    // One key wait more than keys to check, so that the page stays up until the end.
+    std::string tail;
+    for (size_t i = 0; i <= count; ++i) tail += "key ";
+    TmuxRun run(90, 30, "--pci none --tail \"" + tail + "\" vpcprobe");
+    // Keys typed before the view is up come in the terminal's cursor mode of before.
+    ASSERT_TRUE(WaitFor([&] { return run.Display("#{alternate_on}") == "1"; })) << run.File("stderr");
+    for (size_t row = 0; row < count; ++row) {
+      const Case& c = cases[first + row];
+      if (c.tmux.size() == 2) {
+        run.Tmux("send-keys -t t -l " + Quote(c.tmux[1]));
+      } else {
+        run.Keys(c.tmux);
+      }
+      // The probe's rows start at the framed page's top: pane row 2 at 90x30.
+      ASSERT_TRUE(WaitFor([&] {
+        const std::vector<std::string> screen = run.Screen();
+        return screen.size() > 2 + row && screen[2 + row].find_first_not_of(' ') != std::string::npos;
+      })) << c.tmux.back() << " after " << row << " keys:\n" << run.Tmux("capture-pane -p -t t");
+      const std::string line = run.Screen()[2 + row];
+      EXPECT_EQ(line.substr(line.find_first_not_of(' '), 4), c.code) << c.tmux.back();
+    }
+    run.Keys({"Enter"});
+    EXPECT_EQ(run.Status(), 0) << run.File("stderr");
+  }
+}
 
 struct ExitCase {
   const char* name;
