@@ -125,6 +125,16 @@ class View {
     nonl();
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
+    // The terminfo entry names the keys as the terminal sends them in keypad mode;
+    // keys typed before the view switched it on come in the normal cursor mode.
+    const struct {
+      const char* sequence;
+      int key;
+    } kNormalModeKeys[] = {{"\x1b[A", KEY_UP},  {"\x1b[B", KEY_DOWN}, {"\x1b[C", KEY_RIGHT}, {"\x1b[D", KEY_LEFT},
+                           {"\x1b[H", KEY_HOME}, {"\x1b[F", KEY_END},  {"\x1bOH", KEY_HOME},  {"\x1bOF", KEY_END}};
+    for (const auto& normal : kNormalModeKeys) {
+      if (key_defined(normal.sequence) <= 0) define_key(normal.sequence, normal.key);
+    }
     set_escdelay(25);
     wtimeout(stdscr, kPollMilliseconds);
     leaveok(stdscr, FALSE);
