@@ -8,8 +8,9 @@
 #       a program the e2e suites run (not shipped), under the same FILE name in the
 #       build tree's dostest/ for both targets
 #   viren_host_test(NAME SOURCES ... [DEPENDS ...] [LABELS ...])  a GoogleTest suite, host only
-#   viren_e2e_test(NAME SOURCES ... [DEPENDS ...] [LABELS ...])   an end-to-end suite on
-#       every test machine (label e2e); it runs after the dos images are brought up to date
+#   viren_e2e_test(NAME SOURCES ... [DEPENDS ...] [LABEL slow])   an end-to-end suite on
+#       every test machine (label e2e, or slow for one the inner loop leaves out); it
+#       runs after the dos images are brought up to date
 
 if(VIREN_TARGET STREQUAL "dos")
   include("${CMAKE_CURRENT_LIST_DIR}/viren-dos.cmake")
@@ -51,17 +52,21 @@ function(viren_host_test name)
   if(ARG_LABELS)
     set(labels ${ARG_LABELS})
   endif()
-  set(properties LABELS "${labels}")
+  # One label a suite: gtest_discover_tests (CMake 3.25) flattens a list in PROPERTIES.
   if(ARG_FIXTURES)
-    list(APPEND properties FIXTURES_REQUIRED "${ARG_FIXTURES}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${labels}" FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${labels}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
 function(viren_e2e_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LABEL" "SOURCES;DEPENDS")
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL e2e)
+  endif()
   viren_host_test(${name} SOURCES ${ARG_SOURCES} DEPENDS test_run ${ARG_DEPENDS}
-    LABELS e2e ${ARG_LABELS} FIXTURES dos_images)
+    LABELS ${ARG_LABEL} FIXTURES dos_images)
 endfunction()
 
 # The folders that build for one target only (with everything under them); every

@@ -3,6 +3,7 @@
 // (tests/support/probes) reads it back after the scan over a machine description.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ TEST_P(PciDetection, MenuFollowsTheControllerDecision) {
   const std::vector<PciCase> table = Cases();
   std::vector<Scenario> scenarios;
   for (const PciCase& c : table) {
-    Scenario s = StartScenario(c.machine, KeyScript(c.keys));
+    Scenario s = StartScenario(c.machine, c.keys);
     if (c.database) s.files["DATA\\PCI.DAT"] = *c.database;
     if (c.removeDatabase) s.removed = {"DATA\\PCI.DAT"};
     scenarios.push_back(s);
@@ -60,7 +61,8 @@ TEST_P(PciDetection, MenuFollowsTheControllerDecision) {
     VIREN_ASSERT_RAN(r);
     EXPECT_EQ(r.termination, 0);
     EXPECT_EQ(r.exitCode, table[i].exitCode);
-    ASSERT_EQ(r.waits.size(), table[i].keys.size());
+    const size_t keys = static_cast<size_t>(std::count(table[i].keys.begin(), table[i].keys.end(), ',')) + 1;
+    ASSERT_EQ(r.waits.size(), keys) << "a key wait for each key";
     ExpectSelectedRow(r.waits.back(), table[i].selectedRowAtLastWait);
   }
 }
@@ -72,7 +74,7 @@ TEST_P(PciDetection, FullPublicListNamesTheController) {
   ASSERT_GT(database.size(), 100000u) << PCI_FULL_DATABASE;
   std::vector<Scenario> scenarios;
   for (const FullListCase& c : kFullListCases) {
-    Scenario s = StartScenario(c.machine, KeyScript({Key::kEnter}));
+    Scenario s = StartScenario(c.machine, "Enter");
     s.files["DATA\\PCI.DAT"] = database;
     s.fullSpeed = true;
     s.timeoutSeconds = 120;

@@ -22,18 +22,6 @@ inline std::string Device(const std::string& key, const std::string& name) {
 inline const std::string kVendorName = "Kestrelwyck Inc";
 inline const std::string kDeviceName = "MORAY Pentium PCI Chipset (KWX)";
 
-enum class Key { kEnter, kDown, kTwo };
-
-// The keys as a key script, as viren-pc takes it ("Down,Enter").
-inline std::string KeyScript(const std::vector<Key>& keys) {
-  std::string script;
-  for (Key key : keys) {
-    if (!script.empty()) script += ",";
-    script += key == Key::kEnter ? "Enter" : key == Key::kDown ? "Down" : "2";
-  }
-  return script;
-}
-
 // Russian menu (the shipped INF\test.inf): the lines start at column 12, line 1 on
 // row 8 and line 2 on row 9; the selected line's number is red on black (04h).
 constexpr int kMenuColumn = 12;
@@ -62,7 +50,7 @@ struct PciCase {
   std::string machine;                  // a file of machines/
   std::optional<std::string> database;  // replaces DATA\PCI.DAT; "" keeps the shipped one
   bool removeDatabase = false;
-  std::vector<Key> keys;
+  std::string keys;  // a key script, one key wait a key
   int exitCode;
   int selectedRowAtLastWait;  // the row shown selected when the last key is read
 };
@@ -70,24 +58,24 @@ struct PciCase {
 inline std::vector<PciCase> Cases() {
   const std::string controller = "pci-controller.machine";
   return {
-      {"controller present: the menu starts at 8", controller, std::nullopt, false, {Key::kEnter}, 8, kLine1Row},
-      {"controller present: key 2 gives 9", controller, std::nullopt, false, {Key::kTwo}, 9, kLine1Row},
+      {"controller present: the menu starts at 8", controller, std::nullopt, false, "Enter", 8, kLine1Row},
+      {"controller present: key 2 gives 9", controller, std::nullopt, false, "2", 9, kLine1Row},
       {"controller present: Down goes to 9, Enter gives 0", controller, std::nullopt, false,
-       {Key::kDown, Key::kEnter}, 0, kLine2Row},
-      {"unknown vendor: the menu starts at 1", "pci-no-controller.machine", std::nullopt, false, {Key::kEnter}, 1,
+       "Down,Enter", 0, kLine2Row},
+      {"unknown vendor: the menu starts at 1", "pci-no-controller.machine", std::nullopt, false, "Enter", 1,
        kLine1Row},
-      {"unknown vendor: key 2 gives 2", "pci-no-controller.machine", std::nullopt, false, {Key::kTwo}, 2, kLine1Row},
+      {"unknown vendor: key 2 gives 2", "pci-no-controller.machine", std::nullopt, false, "2", 2, kLine1Row},
       {"unknown vendor: Down from 1 goes to 8", "pci-no-controller.machine", std::nullopt, false,
-       {Key::kDown, Key::kEnter}, 8, kLine1Row},
+       "Down,Enter", 8, kLine1Row},
       {"device name with a trailing blank", controller, Vendor("4B57", kVendorName) + Device("4D52", kDeviceName + " "),
-       false, {Key::kEnter}, 1, kLine1Row},
+       false, "Enter", 1, kLine1Row},
       {"device listed only under a later vendor", controller,
        Vendor("4B57", kVendorName) + Vendor("1002", "ATI Technologies Inc") + Device("4D52", kDeviceName), false,
-       {Key::kEnter}, 1, kLine1Row},
+       "Enter", 1, kLine1Row},
       {"controller as other display controller (step 5)", "pci-other-display.machine", std::nullopt, false,
-       {Key::kEnter}, 1, kLine1Row},
-      {"no DATA\\PCI.DAT", controller, std::nullopt, true, {Key::kEnter}, 1, kLine1Row},
-      {"no PCI BIOS", "pci-no-bios.machine", std::nullopt, false, {Key::kEnter}, 1, kLine1Row},
+       "Enter", 1, kLine1Row},
+      {"no DATA\\PCI.DAT", controller, std::nullopt, true, "Enter", 1, kLine1Row},
+      {"no PCI BIOS", "pci-no-bios.machine", std::nullopt, false, "Enter", 1, kLine1Row},
   };
 }
 

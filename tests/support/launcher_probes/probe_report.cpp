@@ -67,4 +67,12 @@ std::string ExpectedScreenAtStart(const std::string& program, const std::string&
   return "";  // the first BLINKMOD.DLL finds the screen as it was
 }
 
+void PrintTo(const ProbeReport& report, std::ostream* out) {
+  *out << report.program << " with tail " << report.tail << " (length " << report.length
+       << (report.closingReturn ? ", 0Dh" : ", no 0Dh") << "), screen " << report.screen << ", cursor "
+       << report.cursor << ", shape " << report.cursorShape << ", " << report.vectors.size() << " vectors";
+}
+
+void PrintTo(const ChildRun& run, std::ostream* out) { *out << run.program << " " << run.keyword; }
+
 }  // namespace launcher_e2e

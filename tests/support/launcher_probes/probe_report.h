@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ std::vector<ChildRun> ExpectedRuns(const char* virmainKeyword, bool blinkmodPres
 // The screen attribute each probe must find at its start: the launcher clears to 15
 // before START.DLL and VIRMAIN.DLL and to 7 before the final BLINKMOD.DLL.
 std::string ExpectedScreenAtStart(const std::string& program, const std::string& keyword);
+
+// GoogleTest prints these in words.
+void PrintTo(const ProbeReport& report, std::ostream* out);
+void PrintTo(const ChildRun& run, std::ostream* out);
 
 // The probes' own attribute, so that a screen the launcher did not clear shows.
 constexpr const char* kProbeScreen = "20/1E";

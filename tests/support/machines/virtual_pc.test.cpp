@@ -126,6 +126,10 @@ TEST(VirtualPc, AChildKilledBySignalIsNoNormalEnd) {
   EXPECT_EQ(result.termination, 2) << "killed: abort";
   EXPECT_EQ(result.children[0].signal, 11);
   EXPECT_EQ(result.portWrites.size(), 4u);
+  // viren-pc itself ends with 128 + the signal.
+  ASSERT_FALSE(result.events.empty());
+  EXPECT_EQ(result.events.back().kind, "end");
+  EXPECT_EQ(result.events.back().numbers.at("status"), 128 + 11);
 }
 
 TEST(VirtualPc, ExecOutsideTheCurrentDirectoryFails) {
