@@ -359,6 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"Sigint", "", {}, SIGINT, 128 + SIGINT},
                     ExitCase{"Sigterm", "", {}, SIGTERM, 128 + SIGTERM},
                     ExitCase{"Sighup", "", {}, SIGHUP, 128 + SIGHUP},
+                    ExitCase{"VirenPcFaults", "", {}, SIGSEGV, 128 + SIGSEGV},
                     ExitCase{"ProgramCrashes", "--tail crash vpcprobe", {}, 0, 128 + SIGSEGV}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
