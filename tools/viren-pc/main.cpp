@@ -391,7 +391,10 @@ int main(int argc, char** argv) {
 
   vpc::Trace("start").Str("program", options.program).Str("pci", options.pci).End();
   viren_pc::TerminalView view;
-  if (interactive && !view.Start()) Fail("cannot use this terminal (TERM=" + std::string(getenv("TERM") ? getenv("TERM") : "") + ")");
+  if (interactive && !view.Start()) {
+    const char* term = getenv("TERM");
+    Fail("cannot draw on this terminal (TERM=" + std::string(term ? term : "") + "); --headless runs without the view");
+  }
   platform::DosError error = platform::DosExec(options.program.c_str(), tail);
   if (interactive) view.Stop();
 

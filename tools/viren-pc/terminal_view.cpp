@@ -120,6 +120,14 @@ class View {
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) return false;
     set_term(screen_);
+    // A terminal that cannot place the cursor cannot show the page.
+    char* cup = tigetstr(const_cast<char*>("cup"));
+    if (!cup || cup == reinterpret_cast<char*>(-1)) {
+      endwin();
+      delscreen(screen_);
+      screen_ = nullptr;
+      return false;
+    }
     raw();
     noecho();
     nonl();
