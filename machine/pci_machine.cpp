@@ -1,6 +1,8 @@
 // The machine description parser.
 #include "machine/pci_machine.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -203,7 +205,7 @@ bool ParsePciMachine(const std::string& text, PciMachine& out, std::string& erro
 bool LoadPciMachine(const std::string& path, PciMachine& out, std::string& error) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    error = path + ": cannot be read";
+    error = path + ": cannot be read (" + std::strerror(errno) + ")";
     return false;
   }
   std::ostringstream text;

@@ -10,6 +10,7 @@
 
 #include "platform/host/dos_path.h"
 #include "platform/host/machine.h"
+#include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
 
@@ -28,6 +29,7 @@ struct OpenFile {
   int fd = -1;
   uint32_t position = 0;
   int fault = -1;  // index into the PC's read faults
+  uint32_t reads = 0;  // DOS read calls, for the trace
 };
 
 OpenFile files[kMaxOpenFiles];
@@ -81,27 +83,41 @@ bool InjectReadFault(const char* dosPath, uint32_t afterBytes, uint16_t error) {
 
 namespace platform {
 
+namespace {
+
+DosError TracedOpen(const char* path, DosError error, uint16_t handle) {
+  vpc::TraceEvent event = vpc::Trace("open");
+  event.Str("path", path).Num("error", error);
+  if (!error) event.Num("handle", handle);
+  event.End();
+  return error;
+}
+
+}  // namespace
+
 DosError DosOpenRead(const char* path, uint16_t& handle) {
   vpc::DosPathResult resolved = vpc::ResolveDosPath(".", path);
-  if (resolved.error) return resolved.error;
+  if (resolved.error) return TracedOpen(path, resolved.error, 0);
   for (int i = 0; i < vpc::kMaxOpenFiles; ++i) {
     vpc::OpenFile& file = vpc::files[i];
     if (file.fd >= 0) continue;
     int fd = open(resolved.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 5;
+    if (fd < 0) return TracedOpen(path, 5, 0);
     file.fd = fd;
     file.position = 0;
+    file.reads = 0;
     file.fault = vpc::FaultFor(resolved.hostPath);
     handle = static_cast<uint16_t>(vpc::kFirstHandle + i);
-    return kDosOk;
+    return TracedOpen(path, kDosOk, handle);
   }
-  return vpc::kTooManyOpenFiles;
+  return TracedOpen(path, vpc::kTooManyOpenFiles, 0);
 }
 
 DosError DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) {
   read = 0;
   vpc::OpenFile* file = vpc::FileOf(handle);
   if (!file) return vpc::kInvalidHandle;
+  ++file->reads;
   uint8_t* to = static_cast<uint8_t*>(buffer);
   uint16_t done = 0;
   while (done < count) {
@@ -126,6 +142,7 @@ DosError DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) 
 DosError DosClose(uint16_t handle) {
   vpc::OpenFile* file = vpc::FileOf(handle);
   if (!file) return vpc::kInvalidHandle;
+  vpc::Trace("close").Num("handle", handle).Num("reads", file->reads).Num("bytes", file->position).End();
   close(file->fd);
   *file = vpc::OpenFile{};
   return kDosOk;

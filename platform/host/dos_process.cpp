@@ -1,6 +1,7 @@
 // DOS programs on the virtual PC: exec of a child process in the current directory,
 // return codes, program end, the command tail, memory, vectors and break handlers.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,27 @@ std::string VectorsLeftPointingHere() {
 
 }  // namespace
 
+RunRecord* StartRunRecord(PcState& pc, const char* file, const uint8_t* tail, size_t length) {
+  const uint32_t index = __atomic_fetch_add(&pc.runCount, 1, __ATOMIC_ACQ_REL);
+  if (index >= static_cast<uint32_t>(kMaxRunRecords)) return nullptr;
+  RunRecord& run = pc.runs[index];
+  memset(&run, 0, sizeof run);
+  run.depth = pc.depth;
+  snprintf(run.file, sizeof run.file, "%s", file);
+  run.tailLength = static_cast<uint8_t>(length < sizeof run.tail ? length : sizeof run.tail);
+  memcpy(run.tail, tail, run.tailLength);
+  return &run;
+}
+
+void EndRunRecord(PcState& pc, RunRecord* run, uint16_t execError, uint16_t returnCode, int signal) {
+  if (!run) return;
+  run->execError = execError;
+  run->returnCode = returnCode;
+  run->signal = signal;
+  memcpy(run->endPage, pc.page, sizeof run->endPage);
+  run->ended = 1;
+}
+
 int LastChildSignal() { return lastChildSignal; }
 
 void ResetProcessState() {
@@ -108,15 +130,22 @@ DosError DosExec(const char* program, const uint8_t* tail) {
   int failure[2];
   if (pipe2(failure, O_CLOEXEC) != 0) return vpc::kInsufficientMemory;
   const uint8_t parentDepth = pc->depth;
+  vpc::RunRecord* run = vpc::StartRunRecord(*pc, program, tail + 1, textBytes);
   fflush(stdout);
+  const pid_t parent = getpid();
   pid_t child = fork();
   if (child < 0) {
     close(failure[0]);
     close(failure[1]);
+    vpc::EndRunRecord(*pc, run, vpc::kInsufficientMemory, 0, 0);
     return vpc::kInsufficientMemory;
   }
   if (child == 0) {
     close(failure[0]);
+    // A program does not outlive the one that started it: when viren-pc goes, its
+    // whole tree of programs goes with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     pc->depth = static_cast<uint8_t>(parentDepth + 1);
     execl(resolved.hostPath.c_str(), program, static_cast<char*>(nullptr));
     int error = errno;
@@ -137,6 +166,7 @@ DosError DosExec(const char* program, const uint8_t* tail) {
   pc->timer.interruptsOn = 1;
   if (got == static_cast<ssize_t>(sizeof execError)) {
     vpc::Trace("exec-end").Str("file", program).Num("error", vpc::DosErrorOf(execError)).End();
+    vpc::EndRunRecord(*pc, run, vpc::DosErrorOf(execError), 0, 0);
     return vpc::DosErrorOf(execError);
   }
 
@@ -151,6 +181,7 @@ DosError DosExec(const char* program, const uint8_t* tail) {
     vpc::lastChildSignal = signal;
     vpc::Trace("exec-end").Str("file", program).Num("rc", vpc::lastReturnCode).Num("code", 0).Num("type", vpc::kCriticalErrorAbort).Num("signal", signal).End();
   }
+  vpc::EndRunRecord(*pc, run, 0, vpc::lastReturnCode, vpc::lastChildSignal);
   return kDosOk;
 }
 

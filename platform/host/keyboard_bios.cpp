@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "platform/host/bios.h"
 #include "platform/host/machine.h"
@@ -65,6 +66,10 @@ uint16_t WaitForKey(PcState& pc) {
     }
     // No key will come: end the program as Ctrl-Break would, so that its exit
     // handlers run. A program that waits again all the same is stopped.
+    if (!pc.keysExhausted) {
+      pc.exhaustedWait = pc.keyWaits;
+      snprintf(pc.exhaustedProgram, sizeof pc.exhaustedProgram, "%s", TraceProgram().c_str());
+    }
     pc.keysExhausted = 1;
     Trace("keys-exhausted").Num("wait", pc.keyWaits).End();
     if (++exhaustedWaits > 1) {

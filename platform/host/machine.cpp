@@ -267,6 +267,37 @@ TimerState Timer() {
   return state;
 }
 
+void SetTraceKinds(uint8_t kinds) { Pc().traceSkipped = static_cast<uint8_t>(~kinds); }
+
+uint32_t ExhaustedWait(std::string& program) {
+  const PcState& pc = Pc();
+  program.assign(pc.exhaustedProgram, strnlen(pc.exhaustedProgram, sizeof pc.exhaustedProgram));
+  return pc.exhaustedWait;
+}
+
+std::vector<ProgramRun> ProgramRuns(int& started) {
+  const PcState& pc = Pc();
+  started = static_cast<int>(pc.runCount);
+  std::vector<ProgramRun> runs;
+  for (uint32_t i = 0; i < pc.runCount && i < static_cast<uint32_t>(kMaxRunRecords); ++i) {
+    const RunRecord& record = pc.runs[i];
+    ProgramRun run;
+    run.depth = record.depth;
+    run.file.assign(record.file, strnlen(record.file, sizeof record.file));
+    run.tail = MaskedBytes(record.tail, record.tailLength);
+    run.ended = record.ended != 0;
+    run.execError = record.execError;
+    run.returnCode = record.returnCode;
+    run.signal = record.signal;
+    if (run.ended) {
+      run.endPage.resize(kTextPageBytes);
+      MaskedPage(record.endPage, run.endPage.data());
+    }
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
 void SetTracePath(const char* path) {
   FlushTrace();
   PcState& pc = Pc();

@@ -1,6 +1,7 @@
 // What one process of the virtual PC keeps for itself: the program that runs in it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/host/pc_state.h"
@@ -23,6 +24,11 @@ void CloseAllFiles();
 // The keyboard's and DOS's per-program state back to the start.
 void ResetKeyboardState();
 void ResetProcessState();
+
+// The run record of a program being started (nullptr past the PC's room), and its
+// end: the exec's error, or its return code and the signal that killed it.
+RunRecord* StartRunRecord(PcState& pc, const char* file, const uint8_t* tail, size_t length);
+void EndRunRecord(PcState& pc, RunRecord* run, uint16_t execError, uint16_t returnCode, int signal);
 
 // Called at every key wait: trace, screen dump, the page kept for screenshots.
 void RecordKeyWait();

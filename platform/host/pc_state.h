@@ -20,6 +20,8 @@ constexpr int kMaxReadFaults = 8;
 constexpr int kPathBytes = 256;
 constexpr int kTextPageBytes = 4000;
 constexpr int kTraceSecretBytes = 128;
+constexpr int kMaxRunRecords = 16;
+constexpr int kRunFileBytes = 32;
 
 // A key-ring entry that stands for Ctrl-Break: it runs the break handling when the
 // program takes it and is then returned as key 0000h.
@@ -29,6 +31,19 @@ struct ReadFault {
   char hostPath[kPathBytes];  // resolved host path of the file, "" when unused
   uint32_t afterBytes;
   uint16_t error;
+};
+
+// One program run on the PC, for viren-pc's summary: kept from its exec to its end.
+struct RunRecord {
+  uint8_t depth;             // 0: the program viren-pc started
+  uint8_t ended;
+  char file[kRunFileBytes];
+  uint8_t tail[128];         // the tail's text, without length byte and 0Dh
+  uint8_t tailLength;
+  uint16_t execError;        // the exec's DOS error, 0 when it ran
+  uint16_t returnCode;       // type << 8 | code
+  int32_t signal;            // the signal that killed it, 0 when it ended by itself
+  uint8_t endPage[kTextPageBytes];  // the text page when it had ended
 };
 
 // 8254 channel 0 and 8259 master, in input clocks since the PC started.
@@ -83,6 +98,8 @@ struct PcState {
   uint8_t typematicRate;
   uint8_t keyClick;
   uint32_t keyWaits;
+  uint32_t exhaustedWait;  // the key wait that first found the script used up
+  char exhaustedProgram[kRunFileBytes];
   int32_t controllerPid;   // viren-pc, when it feeds keys from a terminal
   uint8_t screenDump;      // print the page at each key wait to standard output
 
@@ -105,6 +122,11 @@ struct PcState {
   // The secret that trace lines, screen dumps and the pages handed out show masked.
   uint8_t traceSecret[kTraceSecretBytes];
   uint8_t traceSecretLength;
+  uint8_t traceSkipped;      // kinds of trace lines left out (TraceKind bits)
+
+  // Programs run, in the order they started.
+  uint32_t runCount;
+  RunRecord runs[kMaxRunRecords];
 };
 
 // The PC this process runs on: the shared one when viren-pc made one, else a private

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "machine/pci_machine.h"
 #include "platform/host/bios.h"
 #include "platform/host/machine.h"
+#include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 
 namespace vpc {
@@ -31,22 +33,53 @@ void InstallMachine(machine::PciMachine machine) {
   pc.pciImageSize = static_cast<uint16_t>(image.size());
 }
 
+// The trace's name of a PCI BIOS function (AL).
+const char* CallName(uint8_t function) {
+  switch (function) {
+    case 0x01: return "installation check";
+    case 0x02: return "find device";
+    case 0x03: return "find class";
+    case 0x08: return "read config byte";
+    case 0x09: return "read config word";
+    case 0x0A: return "read config dword";
+    default: return "other";
+  }
+}
+
 }  // namespace
 
 void PciBios(platform::Registers& r) {
+  const platform::Registers in = r;
   const machine::PciImage image{ReadImage, Pc().pciImageSize, nullptr};
   // An empty image reads as one without a BIOS: carry set, registers untouched.
   machine::ServePciBios(image, r);
+  if (!Tracing()) return;
+  // Registers as eight hexadecimal digits, the form the PCI BIOS documents them in.
+  auto hex = [](uint32_t value) {
+    char text[12];
+    snprintf(text, sizeof text, "%08X", value);
+    return std::string(text);
+  };
+  Trace("pci")
+      .Str("call", CallName(static_cast<uint8_t>(in.eax)))
+      .Str("in_eax", hex(in.eax)).Str("in_ebx", hex(in.ebx)).Str("in_ecx", hex(in.ecx))
+      .Str("in_edx", hex(in.edx)).Str("in_esi", hex(in.esi)).Str("in_edi", hex(in.edi))
+      .Str("eax", hex(r.eax)).Str("ebx", hex(r.ebx)).Str("ecx", hex(r.ecx)).Str("edx", hex(r.edx))
+      .Str("edi", hex(r.edi)).Num("carry", r.carry)
+      .End();
 }
 
-bool LoadPciMachine(const char* path) {
+bool LoadPciMachine(const char* path, std::string* error) {
   if (!path || !*path) {
     Pc().pciImageSize = 0;
     return true;
   }
   machine::PciMachine machine;
-  std::string error;
-  if (!machine::LoadPciMachine(path, machine, error)) return false;
+  std::string problem;
+  if (!machine::LoadPciMachine(path, machine, problem)) {
+    if (error) *error = problem;
+    return false;
+  }
   InstallMachine(std::move(machine));
   return true;
 }

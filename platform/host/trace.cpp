@@ -21,6 +21,29 @@ std::string openedPath;
 
 constexpr size_t kFlushAt = 1 << 16;
 
+struct EventKind {
+  const char* event;
+  uint8_t kinds;
+};
+constexpr EventKind kEventKinds[] = {
+    {"exec", kTraceExec},         {"exec-end", kTraceExec},      {"exit", kTraceExec},
+    {"vectors-left", kTraceExec}, {"keywait", kTraceKeys | kTraceVideo}, {"key", kTraceKeys},
+    {"keys-exhausted", kTraceKeys}, {"ctrl-break", kTraceKeys},  {"typematic", kTraceKeys},
+    {"key-click", kTraceKeys},    {"border", kTraceVideo},       {"video-mode", kTraceVideo},
+    {"cursor-shape", kTraceVideo}, {"out", kTraceTimer},         {"pci", kTracePci},
+    {"open", kTraceFiles},        {"close", kTraceFiles},
+};
+
+// Whether lines of `event` are written; events of no kind always are.
+bool Wanted(const char* event) {
+  const uint8_t skipped = Pc().traceSkipped;
+  if (!skipped) return true;
+  for (const EventKind& kind : kEventKinds) {
+    if (strcmp(kind.event, event) == 0) return (kind.kinds & ~skipped) != 0;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Tracing() { return Pc().tracePath[0] != 0; }
@@ -74,7 +97,7 @@ std::string JsonBytes(const uint8_t* bytes, size_t count) {
   return out + "\"";
 }
 
-TraceEvent::TraceEvent(const char* event) : active_(Tracing()) {
+TraceEvent::TraceEvent(const char* event) : active_(Tracing() && Wanted(event)) {
   if (!active_) return;
   line_ = "{\"ev\":\"";
   line_ += event;

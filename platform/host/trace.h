@@ -6,6 +6,17 @@
 
 namespace vpc {
 
+// Kinds of trace lines, to leave some out (SetTraceKinds); "start" and "end" are
+// always written.
+enum TraceKind : uint8_t {
+  kTraceExec = 1,    // exec, exec-end, exit, vectors-left
+  kTraceKeys = 2,    // keywait, key, keys-exhausted, ctrl-break, typematic, key-click
+  kTraceVideo = 4,   // border, video-mode, cursor-shape, keywait
+  kTraceTimer = 8,   // out (ports 40h, 43h, 20h, 21h)
+  kTracePci = 16,    // pci (each PCI BIOS call)
+  kTraceFiles = 32,  // open, close
+};
+
 // One event under construction: Trace("exec").Str("file", name).Num("rc", 0).End().
 class TraceEvent {
  public:

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vpc {
 
@@ -47,8 +49,8 @@ void CursorPosition(uint8_t& column, uint8_t& row);  // 0-based, as the BIOS kee
 
 // The PCI BIOS served on int 1Ah AH=B1h, from a machine description file (see
 // tools/viren-pc/README or the machines/ folder). Empty path: no PCI BIOS. false when
-// the file cannot be read or parsed.
-bool LoadPciMachine(const char* path);
+// the file cannot be read or parsed; `error` then says why (file, line and reason).
+bool LoadPciMachine(const char* path, std::string* error = nullptr);
 // The host's own devices from /sys/bus/pci/devices, in bus/device/function order.
 bool LoadHostPciDevices();
 
@@ -73,6 +75,9 @@ TimerState Timer();
 
 // Writes trace lines (JSON, one event a line) to `path`, appending.
 void SetTracePath(const char* path);
+// The kinds of lines the trace holds (TraceKind bits of platform/host/trace.h); all
+// of them unless set.
+void SetTraceKinds(uint8_t kinds);
 
 // The launch token: from now on every trace line, screen dump and page that this API
 // hands out (TextPage, KeptKeyWaitPage) shows each exact occurrence of these bytes as
@@ -92,6 +97,23 @@ void SetScreenDump(bool on);
 bool KeysExhausted();
 // The signal that killed the last child, 0 when it ended by itself.
 int LastChildSignal();
+// The key wait that first found the script used up (0: none did), and the program
+// that waited there.
+uint32_t ExhaustedWait(std::string& program);
+
+// The programs run on this PC, in the order they started (at most kMaxRunRecords),
+// and how many started in all.
+struct ProgramRun {
+  int depth = 0;
+  std::string file;
+  std::string tail;       // the tail's text, the launch token masked
+  bool ended = false;
+  int execError = 0;      // the DOS error of an exec that failed
+  uint16_t returnCode = 0;
+  int signal = 0;
+  std::vector<uint8_t> endPage;  // the page when it had ended, the token masked
+};
+std::vector<ProgramRun> ProgramRuns(int& started);
 // The text page now.
 void TextPage(uint8_t* page4000);
 // Which key wait's page (and border) to keep: the `wait`-th, 1-based; 0 the last.

@@ -1,5 +1,8 @@
-// Key names, key scripts and the terminal escape decoder.
+// Key names, key scripts and the keys of terminal input.
 #include "tools/viren-pc/keys.h"
+
+#include <curses.h>
+#include <iconv.h>
 
 #include <cctype>
 #include <cstdio>
@@ -84,74 +87,18 @@ bool Cp866FromUtf8(const std::string& text, size_t& i, uint8_t& byte) {
   return false;
 }
 
-// Keys of "ESC [ n ~" sequences.
-uint16_t TildeKey(int number) {
-  switch (number) {
-    case 1: case 7: return 0x4700;
-    case 2: return 0x5200;
-    case 3: return 0x5300;
-    case 4: case 8: return 0x4F00;
-    case 5: return 0x4900;
-    case 6: return 0x5100;
-    case 11: return 0x3B00;
-    case 12: return 0x3C00;
-    case 13: return 0x3D00;
-    case 14: return 0x3E00;
-    case 15: return 0x3F00;
-    case 17: return 0x4000;
-    case 18: return 0x4100;
-    case 19: return 0x4200;
-    case 20: return 0x4300;
-    case 21: return 0x4400;
-    case 23: return 0x8500;
-    case 24: return 0x8600;
-    default: return 0;
-  }
-}
-
-// Keys of "ESC [ X" and "ESC O X" finals.
-uint16_t FinalKey(int final) {
-  switch (final) {
-    case 'A': return 0x4800;
-    case 'B': return 0x5000;
-    case 'C': return 0x4D00;
-    case 'D': return 0x4B00;
-    case 'H': return 0x4700;
-    case 'F': return 0x4F00;
-    case 'P': return 0x3B00;
-    case 'Q': return 0x3C00;
-    case 'R': return 0x3D00;
-    case 'S': return 0x3E00;
-    default: return 0;
-  }
-}
-
 TerminalKey Key(uint16_t key) { return {TerminalKey::kKey, key}; }
 
-// After "ESC [": parameters, then a final byte.
-TerminalKey DecodeCsi(ByteSource& source) {
-  int first = source.Get();
-  // The Linux console's F1-F5: ESC [ [ A..E.
-  if (first == '[') {
-    int letter = source.Get();
-    if (letter >= 'A' && letter <= 'E') return Key(static_cast<uint16_t>((0x3B + letter - 'A') << 8));
-    return {};
-  }
-  int number = 0;
-  bool firstParameter = true;
-  int c = first;
-  while (c >= 0 && ((c >= '0' && c <= '9') || c == ';')) {
-    if (c == ';') firstParameter = false;
-    else if (firstParameter) number = number * 10 + (c - '0');
-    c = source.Get();
-  }
-  if (c == '~') {
-    uint16_t key = TildeKey(number);
-    return key ? Key(key) : TerminalKey{};
-  }
-  uint16_t key = FinalKey(c);
-  return key ? Key(key) : TerminalKey{};
-}
+// Function keys of the terminal library and the BIOS keys they stand for.
+struct FunctionKey {
+  int code;
+  uint16_t key;
+};
+const FunctionKey kFunctionKeys[] = {
+    {KEY_UP, 0x4800},    {KEY_DOWN, 0x5000},  {KEY_LEFT, 0x4B00},  {KEY_RIGHT, 0x4D00},   {KEY_PPAGE, 0x4900},
+    {KEY_NPAGE, 0x5100}, {KEY_HOME, 0x4700},  {KEY_END, 0x4F00},   {KEY_IC, 0x5200},      {KEY_DC, 0x5300},
+    {KEY_ENTER, 0x1C0D}, {KEY_BACKSPACE, 0x0E08}, {KEY_F(11), 0x8500}, {KEY_F(12), 0x8600},
+};
 
 }  // namespace
 
@@ -284,23 +231,16 @@ bool ParseKeyScript(const std::string& script, std::vector<uint16_t>& keys, std:
   return true;
 }
 
-TerminalKey DecodeTerminalKey(ByteSource& source) {
-  int c = source.Get();
-  if (c < 0) return {};
-  switch (c) {
-    case 0x1B: {
-      int next = source.Get();
-      if (next < 0) return Key(0x011B);
-      if (next == '[') return DecodeCsi(source);
-      if (next == 'O') {
-        uint16_t key = FinalKey(source.Get());
-        return key ? Key(key) : TerminalKey{};
-      }
-      if (std::isalpha(next)) return Key(static_cast<uint16_t>(ScanOf(static_cast<char>(std::tolower(next))) << 8));
-      // Esc, then a key of its own (Esc again, a digit, a symbol).
-      source.Unget(next);
-      return Key(0x011B);
+TerminalKey KeyOfInput(const TerminalInput& input) {
+  const int c = input.value;
+  if (input.functionKey) {
+    if (c >= KEY_F(1) && c <= KEY_F(10)) return Key(static_cast<uint16_t>((0x3B + c - KEY_F(1)) << 8));
+    for (const FunctionKey& function : kFunctionKeys) {
+      if (function.code == c) return Key(function.key);
     }
+    return {};
+  }
+  switch (c) {
     case '\r':
     case '\n':
       return Key(0x1C0D);
@@ -314,19 +254,33 @@ TerminalKey DecodeTerminalKey(ByteSource& source) {
     default:
       break;
   }
-  if (c < 0x80) return Key(KeyForCharacter(static_cast<uint8_t>(c)));
-  // UTF-8: gather the whole character, then find it in CP866.
-  std::string glyph(1, static_cast<char>(c));
-  size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  while (glyph.size() < length) {
-    int more = source.Get();
-    if (more < 0) return {};
-    glyph += static_cast<char>(more);
-  }
-  size_t i = 0;
+  if (c >= 0 && c < 0x80) return Key(KeyForCharacter(static_cast<uint8_t>(c)));
   uint8_t byte;
-  if (Cp866FromUtf8(glyph, i, byte)) return Key(KeyForCharacter(byte));
+  if (Cp866FromWide(static_cast<wchar_t>(c), byte)) return Key(KeyForCharacter(byte));
   return {};
+}
+
+TerminalKey AltKeyOf(const TerminalInput& next) {
+  if (next.functionKey || next.value >= 0x80) return {};
+  uint16_t key;
+  const char name[] = {'a', 'l', 't', '-', static_cast<char>(next.value), 0};
+  if (!std::isalnum(next.value) || !KeyByName(name, key)) return {};
+  return Key(key);
+}
+
+bool Cp866FromWide(wchar_t c, uint8_t& byte) {
+  if (c < 0x80) return false;
+  static const iconv_t convert = iconv_open("CP866", "WCHAR_T");
+  if (convert == reinterpret_cast<iconv_t>(-1)) return false;
+  char* in = reinterpret_cast<char*>(&c);
+  size_t inLeft = sizeof c;
+  char out[4];
+  char* outPtr = out;
+  size_t outLeft = sizeof out;
+  iconv(convert, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(convert, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || outPtr - out != 1) return false;
+  byte = static_cast<uint8_t>(out[0]);
+  return byte >= 0x80;
 }
 
 }  // namespace viren_pc

@@ -1,5 +1,5 @@
 // Keys as the BIOS reports them (scan code << 8 | character): their names, key
-// scripts for headless runs, and the decoder of terminal input.
+// scripts for headless runs, and the keys of terminal input.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +29,11 @@ std::string KeyName(uint16_t key);
 // "'xyz',Enter,Break".
 bool ParseKeyScript(const std::string& script, std::vector<uint16_t>& keys, std::string& error);
 
-// Terminal input, decoded one key at a time from a source of bytes.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // The next byte, or -1 when none is waiting.
-  virtual int Get() = 0;
-  virtual void Unget(int byte) = 0;
+// One input of the terminal as the terminal library (curses) reports it: a
+// character of the locale's encoding, or a function-key code (KEY_UP, KEY_F(1), ...).
+struct TerminalInput {
+  bool functionKey = false;
+  int value = 0;  // the wide character or the key code
 };
 
 struct TerminalKey {
@@ -44,11 +42,18 @@ struct TerminalKey {
   uint16_t key = 0;  // for kKey; kCtrlBreak for Ctrl-Break
 };
 
-// Decodes the next key: escape sequences of xterm and the Linux console (arrows,
-// PageUp/PageDown, Home/End, Ins/Del, F1-F12), Esc alone, Esc + letter as Alt +
-// letter, Enter, Tab, Backspace, Ctrl + letter (Ctrl-C gives 2E03h), UTF-8 Cyrillic
-// as CP866. Ctrl-\ is Ctrl-Break, Ctrl-] asks viren-pc to quit. Sequences it does not
-// know are skipped. kNone when no byte waits.
-TerminalKey DecodeTerminalKey(ByteSource& source);
+// The BIOS key of one input: arrows, PageUp/PageDown, Home/End, Ins/Del, F1-F12,
+// Esc, Enter, Tab, Backspace, Ctrl + letter (Ctrl-C gives 2E03h), Cyrillic letters
+// as CP866. Ctrl-\ is Ctrl-Break, Ctrl-] asks viren-pc to quit. kNone for inputs
+// the PC's keyboard has no key for.
+TerminalKey KeyOfInput(const TerminalInput& input);
+
+// Terminals send Alt+letter as Esc then the letter: the Alt key of `next`, the
+// input that came at once after an Esc, or kNone when `next` is no letter or digit.
+TerminalKey AltKeyOf(const TerminalInput& next);
+
+// A character other than ASCII as its CP866 byte (through iconv); false when code
+// page 866 has none.
+bool Cp866FromWide(wchar_t c, uint8_t& byte);
 
 }  // namespace viren_pc

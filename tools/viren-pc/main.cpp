@@ -1,20 +1,18 @@
 // viren-pc: runs a program of the system on a new virtual PC, on the terminal or
 // headless for tests.
-#include <poll.h>
-#include <termios.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/identity.h"
+#include "platform/host/dos_path.h"
 #include "platform/host/machine.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
@@ -22,21 +20,36 @@
 #include "tools/viren-pc/keys.h"
 #include "tools/viren-pc/screen_view.h"
 #include "tools/viren-pc/screenshot.h"
+#include "tools/viren-pc/summary.h"
+#include "tools/viren-pc/terminal_view.h"
 
 namespace {
 
 const char kHelp[] = R"(usage: viren-pc [OPTION]... [PROGRAM]
 
-Runs PROGRAM (default: launcher) from the current directory on a new virtual PC:
+Runs PROGRAM (default: launcher) of an installation folder on a new virtual PC:
 80x25 colour text page, BIOS keyboard, PCI BIOS, 8254 timer, 8259 interrupt
-controller and DOS over the files of the current directory. The exit status is the
-program's exit code (128 + N when signal N killed it, 127 when it cannot start).
+controller and DOS over the files of the installation folder, which is the DOS
+current directory of the run. The folder is --dir, or the folder PROGRAM names
+(viren-pc build/host/dist/launcher), or the current directory when PROGRAM is
+there, or else the folder viren-pc itself is in.
 
-On a terminal the text page is drawn in its colours inside a frame of the border
-colour, and keys go to the program. Terminal keys: arrows, PageUp, PageDown, Home,
-End, Ins, Del, Enter, Esc, Tab, Backspace, F1-F12, letters, digits, Cyrillic
-letters (typed as CP866), Alt+letter (or Esc then the letter), Ctrl+letter
-(Ctrl-C gives 2E03h). Ctrl-\ sends Ctrl-Break. Ctrl-] stops viren-pc.
+The exit status is the program's exit code; 128 + N when signal N killed it; 127
+when it cannot start; 2 for a bad command line or an input file that cannot be
+used (nothing runs then); 125 when the program ran but the screenshot could not
+be written. A headless run ends with a summary on standard error: each program
+run with its tail and how it ended, what became of the key script, and the
+run-time error reports printed.
+
+On a terminal (curses) the text page is drawn in its colours, inside a frame of
+the border colour when the terminal has 82x27 cells or more, without the frame at
+80x25, and a line saying the size needed when it is smaller; it is drawn anew
+when the terminal is resized. Keys go to the program: arrows, PageUp, PageDown,
+Home, End, Ins, Del, Enter, Esc, Tab, Backspace, F1-F12, letters, digits,
+Cyrillic letters (typed as CP866), Alt+letter (or Esc then the letter),
+Ctrl+letter (Ctrl-C gives 2E03h). Ctrl-\ sends Ctrl-Break. Ctrl-] stops viren-pc
+and every program on the virtual PC (exit status 130). The terminal is given back
+as it was on every way out.
 
 Options:
   --keys SCRIPT        run headless and type SCRIPT at the key waits: items separated
@@ -47,14 +60,21 @@ Options:
                        A key wait after the last key ends the program as Ctrl-Break
                        does (its exit handlers run); a second one stops it with 255.
   --headless           run without the terminal view, even on a terminal
+  --dir FOLDER         the installation folder (see above)
   --pci FILE|none|host the PCI BIOS: a machine description file (see machines/),
                        none (no PCI BIOS), or host (default: the devices of
                        /sys/bus/pci/devices, in bus/device/function order)
-  --trace FILE         write the trace as JSON lines to FILE (replaced): exec,
-                       exec-end, exit, border, out (ports 40h, 43h, 20h, 21h),
-                       keywait (the page as hex cells, text lines), key, end;
-                       the launch token shows as "<launch token>" there, in the
-                       screen dump, the screenshot and the terminal view
+  --trace FILE         write the trace as JSON lines to FILE (replaced); see
+                       tools/viren-pc/README.md for its lines. The launch token
+                       shows as "<launch token>" there, in the screen dump, the
+                       screenshot, the summary and the terminal view
+  --trace-events KINDS the kinds of lines the trace holds, separated by commas:
+                       exec (exec, exec-end, exit, vectors-left), keys (keywait,
+                       key, keys-exhausted, ctrl-break, typematic, key-click),
+                       video (border, video-mode, cursor-shape, keywait), timer
+                       (out: ports 40h, 43h, 20h, 21h), pci (each PCI BIOS call
+                       with its registers), files (open, close); default all.
+                       start and end are always there.
   --screen-dump        print the text page on standard output at each key wait
   --fail-read PATH:OFFSET[:ERROR]
                        reads of the file at DOS path PATH that would go past OFFSET
@@ -67,7 +87,8 @@ Options:
   --screenshot FILE    write a PNG of the text page at the last key wait (or, when
                        there was none, at the end) in the CP866 8x16 console font,
                        framed in the border colour of that moment
-  --screenshot-wait N  take the screenshot at key wait N (1-based) instead
+  --screenshot-wait N  take the screenshot at key wait N (1-based) instead; a run
+                       with fewer key waits writes none and exits with 125
   --font FILE          the PSF font for --screenshot (default
                        /usr/share/consolefonts/cp866-8x16.psf.gz)
   --help               show this text
@@ -75,11 +96,13 @@ Options:
 
 struct Options {
   std::string program = "launcher";
+  std::string dir;
   bool headless = false;
   bool keysGiven = false;
   std::vector<uint16_t> keys;
   std::string pci = "host";
   std::string trace;
+  uint8_t traceKinds = 0xFF;
   bool screenDump = false;
   std::vector<std::string> failReads;
   std::string tail;
@@ -90,9 +113,41 @@ struct Options {
   std::string font = viren_pc::kDefaultFontPath;
 };
 
+constexpr int kUsageStatus = 2;
+constexpr int kNotStartedStatus = 127;
+constexpr int kScreenshotStatus = 125;
+
 [[noreturn]] void Fail(const std::string& message) {
   fprintf(stderr, "viren-pc: %s\n", message.c_str());
-  exit(2);
+  exit(kUsageStatus);
+}
+
+struct TraceKindName {
+  const char* name;
+  uint8_t kind;
+};
+constexpr TraceKindName kTraceKindNames[] = {
+    {"exec", vpc::kTraceExec},   {"keys", vpc::kTraceKeys}, {"video", vpc::kTraceVideo},
+    {"timer", vpc::kTraceTimer}, {"pci", vpc::kTracePci},   {"files", vpc::kTraceFiles},
+};
+
+uint8_t ParseTraceKinds(const std::string& list) {
+  uint8_t kinds = 0;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = list.find(',', start);
+    const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    bool known = false;
+    for (const TraceKindName& kind : kTraceKindNames) {
+      if (name == kind.name) {
+        kinds |= kind.kind;
+        known = true;
+      }
+    }
+    if (!known) Fail("--trace-events: unknown kind '" + name + "' (exec, keys, video, timer, pci, files)");
+    if (comma == std::string::npos) return kinds;
+    start = comma + 1;
+  }
 }
 
 bool ParseNumber(const std::string& text, unsigned long& value) {
@@ -139,8 +194,12 @@ Options ParseOptions(int argc, char** argv) {
       options.headless = true;
     } else if (arg == "--pci") {
       options.pci = value();
+    } else if (arg == "--dir") {
+      options.dir = value();
     } else if (arg == "--trace") {
       options.trace = value();
+    } else if (arg == "--trace-events") {
+      options.traceKinds = ParseTraceKinds(value());
     } else if (arg == "--screen-dump") {
       options.screenDump = true;
     } else if (arg == "--fail-read") {
@@ -193,124 +252,85 @@ void InjectFault(const std::string& spec) {
   }
 }
 
-// The terminal while the program runs: raw keys in, frames out.
-class Terminal {
- public:
-  void Start() {
-    tcgetattr(STDIN_FILENO, &saved_);
-    termios raw = saved_;
-    cfmakeraw(&raw);
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    Write("\x1b[?1049h\x1b[?25l");
-    thread_ = std::thread([this] { Run(); });
+// An absolute form of a path given on the command line, so that it still names the
+// same file once viren-pc is in the installation folder.
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string OwnFolder() {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+bool HasProgram(const std::string& folder, const std::string& program) {
+  return vpc::ResolveDosPath(folder, program.c_str()).error == 0;
+}
+
+// The installation folder of the run (see the help text); fails naming the folders
+// it looked in.
+std::string InstallationFolder(Options& options) {
+  size_t slash = options.program.rfind('/');
+  if (slash != std::string::npos) {
+    if (!options.dir.empty()) Fail("give the folder either with --dir or in PROGRAM, not both");
+    options.dir = slash == 0 ? "/" : options.program.substr(0, slash);
+    options.program = options.program.substr(slash + 1);
   }
-
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    Write("\x1b[0m\x1b[?25h\x1b[?1049l");
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  if (!options.dir.empty()) {
+    if (!IsDirectory(options.dir)) Fail("--dir: no folder " + options.dir);
+    if (!HasProgram(options.dir, options.program)) Fail("no program " + options.program + " in " + Absolute(options.dir));
+    return options.dir;
   }
+  if (HasProgram(".", options.program)) return ".";
+  const std::string own = OwnFolder();
+  if (!own.empty() && HasProgram(own, options.program)) return own;
+  Fail("no program " + options.program + " in the current directory " + Absolute(".") +
+       (own.empty() ? std::string() : " nor in " + own) + " (give the installation folder with --dir)");
+}
 
-  static void Resized(int) { resized_ = true; }
-
- private:
-  class Pending : public viren_pc::ByteSource {
-   public:
-    explicit Pending(std::deque<int>& bytes) : bytes_(bytes) {}
-    int Get() override {
-      if (bytes_.empty()) return -1;
-      int b = bytes_.front();
-      bytes_.pop_front();
-      return b;
-    }
-    void Unget(int byte) override { bytes_.push_front(byte); }
-
-   private:
-    std::deque<int>& bytes_;
-  };
-
-  static void Write(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
-      if (n <= 0) return;
-      done += static_cast<size_t>(n);
-    }
+// Checks what the screenshot needs before the run, so that a bad option costs no run.
+void CheckScreenshot(const Options& options, viren_pc::BitmapFont& font) {
+  if (options.screenshot.empty()) {
+    if (options.screenshotWait) Fail("--screenshot-wait needs --screenshot");
+    return;
   }
+  const size_t slash = options.screenshot.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : options.screenshot.substr(0, slash);
+  if (!IsDirectory(folder.empty() ? "/" : folder)) Fail("--screenshot: no folder " + folder);
+  if (access(folder.empty() ? "/" : folder.c_str(), W_OK) != 0) Fail("--screenshot: cannot write into " + folder);
+  std::string error;
+  if (!viren_pc::LoadPsfFont(options.font, font, error)) Fail("--font: " + error);
+}
 
-  void ReadInput() {
-    pollfd in = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&in, 1, 10) <= 0) return;
-    unsigned char chunk[256];
-    ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
-    for (ssize_t i = 0; i < n; ++i) bytes_.push_back(chunk[i]);
-    // An Esc at the end may start a sequence still on its way.
-    if (!bytes_.empty() && bytes_.back() == 0x1B && poll(&in, 1, 30) > 0) {
-      n = read(STDIN_FILENO, chunk, sizeof chunk);
-      for (ssize_t i = 0; i < n; ++i) bytes_.push_back(chunk[i]);
-    }
-    Pending source(bytes_);
-    while (!bytes_.empty()) {
-      viren_pc::TerminalKey key = viren_pc::DecodeTerminalKey(source);
-      if (key.kind == viren_pc::TerminalKey::kQuit) {
-        Stop();
-        fprintf(stderr, "viren-pc: stopped\n");
-        _exit(130);
-      }
-      if (key.kind == viren_pc::TerminalKey::kKey) vpc::PushKey(key.key);
-    }
-  }
-
-  void Draw() {
-    vpc::PcState& pc = vpc::Pc();
-    uint32_t generation = __atomic_load_n(&pc.generation, __ATOMIC_ACQUIRE);
-    if (resized_) {
-      resized_ = false;
-      view_.Invalidate();
-      Write("\x1b[0m\x1b[2J");
-    } else if (generation == drawnGeneration_) {
-      return;
-    }
-    drawnGeneration_ = generation;
-    viren_pc::TextPage page;
-    vpc::TextPage(page.data());
-    bool visible = (pc.cursorShape & 0x2000) == 0;
-    Write(view_.Frame(page, pc.border, pc.cursorColumn, pc.cursorRow, visible));
-  }
-
-  void Run() {
-    while (!stop_) {
-      ReadInput();
-      Draw();
-    }
-  }
-
-  termios saved_{};
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  static inline std::atomic<bool> resized_{false};
-  std::deque<int> bytes_;
-  viren_pc::ScreenView view_;
-  uint32_t drawnGeneration_ = ~0u;
-};
-
-void WriteScreenshot(const Options& options) {
+// Writes the screenshot; false (with a message) when it cannot.
+bool WriteScreenshot(const Options& options, const viren_pc::BitmapFont& font) {
   viren_pc::TextPage page;
   uint8_t border = vpc::BorderColour();
   if (!vpc::KeptKeyWaitPage(page.data(), border)) {
     if (options.screenshotWait) {
-      fprintf(stderr, "viren-pc: --screenshot: there was no key wait %d\n", options.screenshotWait);
-      return;
+      fprintf(stderr, "viren-pc: --screenshot-wait %d: the run had no key wait %d; no screenshot written\n",
+              options.screenshotWait, options.screenshotWait);
+      return false;
     }
     vpc::TextPage(page.data());
   }
-  viren_pc::BitmapFont font;
   std::string error;
-  if (!viren_pc::LoadPsfFont(options.font, font, error) ||
-      !viren_pc::WritePng(options.screenshot, viren_pc::RenderPage(page, border, font), error)) {
+  if (!viren_pc::WritePng(options.screenshot, viren_pc::RenderPage(page, border, font), error)) {
     fprintf(stderr, "viren-pc: --screenshot: %s\n", error.c_str());
+    return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -318,26 +338,37 @@ void WriteScreenshot(const Options& options) {
 int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   vpc::SetTraceProgram("viren-pc");
+  // Paths of the command line are taken from where viren-pc was started.
+  if (!options.trace.empty()) options.trace = Absolute(options.trace);
+  if (options.pci != "none" && options.pci != "host") options.pci = Absolute(options.pci);
+  if (!options.screenshot.empty()) options.screenshot = Absolute(options.screenshot);
+  options.font = Absolute(options.font);
+  viren_pc::BitmapFont font;
+  CheckScreenshot(options, font);
+  const std::string folder = InstallationFolder(options);
+
   if (!vpc::MakeShared()) Fail("cannot make the shared virtual PC");
-  // The token the launcher hands its children never shows in the trace, a dump or a
-  // screenshot, whoever writes it.
+  // The token the launcher hands its children never shows in the trace, a dump, a
+  // screenshot or the summary, whoever writes it.
   const ShortString token = SystemIdentityText(1);
   vpc::SetTraceMask(token.Chars(), token.Length());
 
   if (!options.trace.empty()) {
     FILE* file = fopen(options.trace.c_str(), "w");
-    if (!file) Fail("--trace: cannot write " + options.trace);
+    if (!file) Fail("--trace: cannot write " + options.trace + " (" + strerror(errno) + ")");
     fclose(file);
-    char resolved[4096];
-    vpc::SetTracePath(realpath(options.trace.c_str(), resolved) ? resolved : options.trace.c_str());
+    vpc::SetTracePath(options.trace.c_str());
+    vpc::SetTraceKinds(options.traceKinds);
   }
+  std::string machineError;
   if (options.pci == "none") {
     vpc::LoadPciMachine("");
   } else if (options.pci == "host") {
-    vpc::LoadHostPciDevices();
-  } else if (!vpc::LoadPciMachine(options.pci.c_str())) {
-    Fail("--pci: cannot read or parse " + options.pci);
+    if (!vpc::LoadHostPciDevices()) vpc::LoadPciMachine("");
+  } else if (!vpc::LoadPciMachine(options.pci.c_str(), &machineError)) {
+    Fail("--pci: " + machineError);
   }
+  if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder + " (" + strerror(errno) + ")");
   if (options.videoMode >= 0) vpc::SetVideoMode(static_cast<uint8_t>(options.videoMode));
   if (options.timerMode >= 0) {
     // As a program before this one could have left channel 0: low then high byte, reload 65536.
@@ -359,18 +390,18 @@ int main(int argc, char** argv) {
   tail[1 + options.tail.size()] = 0x0D;
 
   vpc::Trace("start").Str("program", options.program).Str("pci", options.pci).End();
-  Terminal terminal;
-  if (interactive) {
-    signal(SIGWINCH, Terminal::Resized);
-    terminal.Start();
+  viren_pc::TerminalView view;
+  if (interactive && !view.Start()) {
+    const char* term = getenv("TERM");
+    Fail("cannot draw on this terminal (TERM=" + std::string(term ? term : "") + "); --headless runs without the view");
   }
   platform::DosError error = platform::DosExec(options.program.c_str(), tail);
-  if (interactive) terminal.Stop();
+  if (interactive) view.Stop();
 
   int status;
   if (error) {
-    fprintf(stderr, "viren-pc: cannot run %s (DOS error %u)\n", options.program.c_str(), error);
-    status = 127;
+    fprintf(stderr, "viren-pc: cannot run %s in %s (DOS error %u)\n", options.program.c_str(), Absolute(".").c_str(), error);
+    status = kNotStartedStatus;
   } else if (vpc::LastChildSignal()) {
     status = 128 + vpc::LastChildSignal();
   } else {
@@ -385,6 +416,16 @@ int main(int argc, char** argv) {
       .Page("page", page)
       .End();
   vpc::FlushTrace();
-  if (!options.screenshot.empty()) WriteScreenshot(options);
+
+  viren_pc::KeyScriptState keys;
+  keys.interactive = interactive;
+  keys.keys = static_cast<int>(options.keys.size());
+  keys.unread = vpc::PendingKeys();
+  keys.exhaustedWait = vpc::ExhaustedWait(keys.exhaustedProgram);
+  int started = 0;
+  const std::vector<vpc::ProgramRun> runs = vpc::ProgramRuns(started);
+  if (!interactive && !error) fputs(viren_pc::RunSummary(runs, started, keys).c_str(), stderr);
+
+  if (!options.screenshot.empty() && !WriteScreenshot(options, font)) return kScreenshotStatus;
   return status;
 }

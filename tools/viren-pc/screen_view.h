@@ -1,5 +1,5 @@
-// Drawing the text page on an ANSI terminal: BIOS colours to terminal colours, and
-// a frame writer that redraws only the rows that changed.
+// The pure parts of the terminal view: BIOS colours as terminal colours, and where
+// the text page goes on a terminal of a given size.
 #pragma once
 
 #include <array>
@@ -8,35 +8,35 @@
 
 namespace viren_pc {
 
-// A BIOS colour 0-7 as an ANSI colour 0-7: the BIOS puts blue in bit 0 and red in
-// bit 2, ANSI the other way round.
-uint8_t AnsiColour(uint8_t biosColour);
-
-// The SGR sequence that selects `attribute` (foreground bits 0-3 with bit 3 bright,
-// background bits 4-6, bit 7 blink), from a reset.
-std::string AnsiAttribute(uint8_t attribute);
-
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 using TextPage = std::array<uint8_t, kColumns * kRows * 2>;
 
-// What is on the terminal, and the escape text that brings it up to a new page.
-// The page sits in a one-cell frame drawn in the border colour.
-class ScreenView {
- public:
-  // The output that makes the terminal show `page` with `border`, the cursor at
-  // `column`,`row` (hidden when `cursorVisible` is false). Empty when nothing changed.
-  std::string Frame(const TextPage& page, uint8_t border, uint8_t column, uint8_t row, bool cursorVisible);
-  // Forget what is on the terminal, so that the next frame draws everything.
-  void Invalidate() { drawn_ = false; }
+// A BIOS colour 0-7 as a terminal colour 0-7 (curses and ANSI number them alike):
+// the BIOS puts blue in bit 0 and red in bit 2, the terminal the other way round.
+uint8_t TerminalColour(uint8_t biosColour);
 
- private:
-  TextPage shown_{};
-  uint8_t border_ = 0;
-  uint8_t column_ = 0;
-  uint8_t row_ = 0;
-  bool cursorVisible_ = false;
-  bool drawn_ = false;
+// How a cell's attribute shows: foreground bits 0-3 (bit 3 bright), background bits
+// 4-6, bit 7 blink; colours as terminal colours 0-7.
+struct CellColours {
+  uint8_t foreground;
+  uint8_t background;
+  bool bright;
+  bool blink;
 };
+CellColours ColoursOf(uint8_t attribute);
+
+// Where the page goes: with its one-cell border frame when the terminal has room for
+// it (82 x 27 and up), without it at 80 x 25 and up, not at all below that.
+enum class ViewFit { kFramed, kBare, kTooSmall };
+struct ViewLayout {
+  ViewFit fit;
+  int left;  // the terminal column and row (0-based) of the page's top-left cell,
+  int top;   // centred on the terminal
+};
+ViewLayout LayoutFor(int columns, int rows);
+
+// The line shown instead of the page on a terminal too small for it, cut to `columns`.
+std::string SizeMessage(int columns, int rows);
 
 }  // namespace viren_pc

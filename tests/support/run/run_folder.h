@@ -18,7 +18,8 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes);
 bool ReadFile(const std::filesystem::path& path, std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 
-// A fresh folder under /tmp named after `prefix`; empty when none could be made.
+// A fresh folder under $TMPDIR (/tmp when unset) named after `prefix`; empty when
+// none could be made.
 std::filesystem::path ScratchFolder(const std::string& prefix);
 
 // Copies `dist` to `folder`, then the scenario's test programs (each the first of that

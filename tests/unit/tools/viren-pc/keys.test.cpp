@@ -3,73 +3,66 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <curses.h>
 
 namespace {
 
+using viren_pc::TerminalInput;
 using viren_pc::TerminalKey;
 
-class StringSource : public viren_pc::ByteSource {
- public:
-  explicit StringSource(const std::string& text) : bytes_(text.begin(), text.end()) {}
-  int Get() override {
-    if (bytes_.empty()) return -1;
-    int c = static_cast<unsigned char>(bytes_.front());
-    bytes_.pop_front();
-    return c;
-  }
-  void Unget(int byte) override { bytes_.push_front(static_cast<char>(byte)); }
-  bool Empty() const { return bytes_.empty(); }
-
- private:
-  std::deque<char> bytes_;
-};
-
-// Every key the input decodes to, by name; "quit" for the stop key.
-std::vector<std::string> Decode(const std::string& input) {
-  StringSource source(input);
-  std::vector<std::string> keys;
-  for (int guard = 0; guard < 64 && !source.Empty(); ++guard) {
-    TerminalKey key = viren_pc::DecodeTerminalKey(source);
-    if (key.kind == TerminalKey::kKey) keys.push_back(viren_pc::KeyName(key.key));
-    if (key.kind == TerminalKey::kQuit) keys.push_back("quit");
-  }
-  return keys;
+// A key's name, "quit" for the stop key, "none" for no key.
+std::string Named(const TerminalKey& key) {
+  if (key.kind == TerminalKey::kKey) return viren_pc::KeyName(key.key);
+  return key.kind == TerminalKey::kQuit ? "quit" : "none";
 }
 
-TEST(TerminalDecoder, SingleKeys) {
+TerminalInput Char(int c) { return {false, c}; }
+TerminalInput Function(int code) { return {true, code}; }
+
+TEST(TerminalKeys, InputsBecomeBiosKeys) {
   struct Case {
-    const char* input;
+    TerminalInput input;
     const char* key;
   };
   const Case cases[] = {
-      {"\x1b[A", "Up"},        {"\x1b[B", "Down"},      {"\x1b[C", "Right"},   {"\x1b[D", "Left"},
-      {"\x1bOA", "Up"},        {"\x1b[1;5A", "Up"},     {"\x1b[5~", "PageUp"}, {"\x1b[6~", "PageDown"},
-      {"\x1b[H", "Home"},      {"\x1b[4~", "End"},      {"\x1b[2~", "Ins"},    {"\x1b[3~", "Del"},
-      {"\x1bOP", "F1"},        {"\x1bOS", "F4"},        {"\x1b[11~", "F1"},    {"\x1b[15~", "F5"},
-      {"\x1b[17~", "F6"},      {"\x1b[21~", "F10"},     {"\x1b[[A", "F1"},     {"\x1b[[E", "F5"},
-      {"\x1b", "Esc"},         {"\x1bx", "Alt-X"},      {"\x1bN", "Alt-N"},    {"\x1bm", "Alt-M"},
-      {"\r", "Enter"},         {"\n", "Enter"},         {"\t", "Tab"},         {"\x7f", "Backspace"},
-      {"\x03", "Ctrl-C"},      {"\x1c", "Break"},       {"\x1d", "quit"},      {" ", "Space"},
-      {"1", "'1'"},            {"H", "'H'"},            {"-", "'-'"},
+      {Function(KEY_UP), "Up"},       {Function(KEY_DOWN), "Down"},     {Function(KEY_LEFT), "Left"},
+      {Function(KEY_RIGHT), "Right"}, {Function(KEY_PPAGE), "PageUp"},  {Function(KEY_NPAGE), "PageDown"},
+      {Function(KEY_HOME), "Home"},   {Function(KEY_END), "End"},       {Function(KEY_IC), "Ins"},
+      {Function(KEY_DC), "Del"},      {Function(KEY_F(1)), "F1"},       {Function(KEY_F(10)), "F10"},
+      {Function(KEY_F(11)), "F11"},   {Function(KEY_F(12)), "F12"},     {Function(KEY_ENTER), "Enter"},
+      {Function(KEY_BACKSPACE), "Backspace"}, {Function(KEY_F(13)), "none"}, {Function(KEY_MOUSE), "none"},
+      {Char('\r'), "Enter"},          {Char('\n'), "Enter"},            {Char('\t'), "Tab"},
+      {Char(0x7F), "Backspace"},      {Char(0x1B), "Esc"},              {Char(0x03), "Ctrl-C"},
+      {Char(0x1C), "Break"},          {Char(0x1D), "quit"},             {Char(' '), "Space"},
+      {Char('1'), "'1'"},             {Char('H'), "'H'"},               {Char('-'), "'-'"},
+      {Char(0x4E2D), "none"},         // a CJK character: no CP866 byte
   };
-  for (const Case& c : cases) EXPECT_EQ(Decode(c.input), std::vector<std::string>{c.key}) << c.key;
+  for (const Case& c : cases) EXPECT_EQ(Named(viren_pc::KeyOfInput(c.input)), c.key) << c.key;
 }
 
-TEST(TerminalDecoder, KeyCodesOfCharacters) {
-  StringSource source("1hP\xd0\x9f\xd1\x8f");  // 1 h P, Cyrillic П я
-  const uint16_t expected[] = {0x0231, 0x2368, 0x1950, 0x008F, 0x00EF};
-  for (uint16_t key : expected) {
-    TerminalKey got = viren_pc::DecodeTerminalKey(source);
-    EXPECT_EQ(got.kind, TerminalKey::kKey);
-    EXPECT_EQ(got.key, key) << viren_pc::KeyName(key);
+TEST(TerminalKeys, KeyCodesOfCharacters) {
+  // 1 h P, then Cyrillic П я ё as CP866 8Fh, EFh, F1h with scan code 0.
+  const struct {
+    int input;
+    uint16_t key;
+  } cases[] = {{'1', 0x0231}, {'h', 0x2368}, {'P', 0x1950}, {0x041F, 0x008F}, {0x044F, 0x00EF}, {0x0451, 0x00F1}};
+  for (const auto& c : cases) {
+    TerminalKey got = viren_pc::KeyOfInput(Char(c.input));
+    EXPECT_EQ(got.kind, TerminalKey::kKey) << c.input;
+    EXPECT_EQ(got.key, c.key) << viren_pc::KeyName(c.key);
   }
 }
 
-TEST(TerminalDecoder, SequencesInARow) {
-  EXPECT_EQ(Decode("\x1b[A\x1b[B\r"), (std::vector<std::string>{"Up", "Down", "Enter"}));
-  EXPECT_EQ(Decode("\x1b\x1b"), (std::vector<std::string>{"Esc", "Esc"}));
-  EXPECT_EQ(Decode("\x1b[99~1"), (std::vector<std::string>{"'1'"}));  // unknown sequence skipped
+TEST(TerminalKeys, EscThenALetterIsAlt) {
+  EXPECT_EQ(Named(viren_pc::AltKeyOf(Char('x'))), "Alt-X");
+  EXPECT_EQ(Named(viren_pc::AltKeyOf(Char('N'))), "Alt-N");
+  EXPECT_EQ(viren_pc::KeyOfInput(Char('m')).key, 0x326D);
+  EXPECT_EQ(viren_pc::AltKeyOf(Char('m')).key, 0x3200);
+  EXPECT_EQ(viren_pc::AltKeyOf(Char('1')).key, 0x7800);
+  // Esc Esc, Esc then an arrow or a symbol: two keys, no Alt.
+  for (TerminalInput next : {Char(0x1B), Function(KEY_UP), Char('['), Char(0x0416)}) {
+    EXPECT_EQ(viren_pc::AltKeyOf(next).kind, TerminalKey::kNone) << next.value;
+  }
 }
 
 TEST(KeyScript, ItemsBecomeBiosKeys) {

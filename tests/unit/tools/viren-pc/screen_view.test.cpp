@@ -1,70 +1,70 @@
-// BIOS colours on an ANSI terminal and the frame writer of viren-pc.
+// BIOS colours on the terminal and where the page goes on terminals of each size.
 #include "tools/viren-pc/screen_view.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using viren_pc::TextPage;
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
-
-TextPage BlankPage(uint8_t attribute = 0x07) {
-  TextPage page;
-  for (size_t i = 0; i < page.size(); i += 2) {
-    page[i] = ' ';
-    page[i + 1] = attribute;
-  }
-  return page;
-}
+using viren_pc::ViewFit;
 
 TEST(Colours, RedAndBlueSwap) {
-  // BIOS: 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown; ANSI: 1 red, 4 blue, 6 cyan, 3 yellow.
-  const uint8_t ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  for (uint8_t bios = 0; bios < 8; ++bios) EXPECT_EQ(viren_pc::AnsiColour(bios), ansi[bios]) << int(bios);
+  // BIOS: 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown; terminal: 1 red, 4 blue, 6 cyan, 3 yellow.
+  const uint8_t terminal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (uint8_t bios = 0; bios < 8; ++bios) EXPECT_EQ(viren_pc::TerminalColour(bios), terminal[bios]) << int(bios);
 }
 
-TEST(Colours, AttributeSequences) {
-  EXPECT_EQ(viren_pc::AnsiAttribute(0x07), "\x1b[0;37;40m");
-  EXPECT_EQ(viren_pc::AnsiAttribute(0x1F), "\x1b[0;97;44m");   // white on blue
-  EXPECT_EQ(viren_pc::AnsiAttribute(0x4E), "\x1b[0;93;41m");   // yellow on red
-  EXPECT_EQ(viren_pc::AnsiAttribute(0x30), "\x1b[0;30;46m");   // black on cyan
-  EXPECT_EQ(viren_pc::AnsiAttribute(0x8C), "\x1b[0;5;91;40m");  // blinking light red
+TEST(Colours, AttributeParts) {
+  struct Case {
+    uint8_t attribute;
+    uint8_t foreground, background;
+    bool bright, blink;
+  };
+  const Case cases[] = {
+      {0x07, 7, 0, false, false},  // light grey on black
+      {0x1F, 7, 4, true, false},   // white on blue
+      {0x4E, 3, 1, true, false},   // yellow on red
+      {0x30, 0, 6, false, false},  // black on cyan
+      {0x8C, 1, 0, true, true},    // blinking light red
+      {0x17, 7, 4, false, false},  // the menu's background pattern
+  };
+  for (const Case& c : cases) {
+    const viren_pc::CellColours got = viren_pc::ColoursOf(c.attribute);
+    EXPECT_EQ(got.foreground, c.foreground) << std::hex << int(c.attribute);
+    EXPECT_EQ(got.background, c.background) << std::hex << int(c.attribute);
+    EXPECT_EQ(got.bright, c.bright) << std::hex << int(c.attribute);
+    EXPECT_EQ(got.blink, c.blink) << std::hex << int(c.attribute);
+  }
 }
 
-TEST(ScreenView, ColourCodesOnlyWhereTheAttributeChanges) {
-  TextPage page = BlankPage();
-  for (int c = 10; c < 20; ++c) page[c * 2 + 1] = 0x1E;  // row 1, columns 11-20
-  page[0] = 0x80;                                         // "А"
-  viren_pc::ScreenView view;
-  std::string frame = view.Frame(page, 1, 0, 0, false);
-  // Row 1 changes twice (07h -> 1Eh -> 07h) after its first code; 24 rows need one each.
-  EXPECT_EQ(Count(frame, viren_pc::AnsiAttribute(0x1E)), 1u);
-  EXPECT_EQ(Count(frame, viren_pc::AnsiAttribute(0x07)), 25u + 1u);
-  EXPECT_NE(frame.find("\u0410"), std::string::npos);
-  EXPECT_NE(frame.find("\x1b[0;44m"), std::string::npos);  // the blue border
+TEST(Layout, FrameBareOrTooSmall) {
+  struct Case {
+    int columns, rows;
+    ViewFit fit;
+    int left, top;
+  };
+  const Case cases[] = {
+      {82, 27, ViewFit::kFramed, 1, 1},     {200, 60, ViewFit::kFramed, 60, 17},
+      {81, 27, ViewFit::kBare, 0, 1},       {82, 26, ViewFit::kBare, 1, 0},
+      {80, 25, ViewFit::kBare, 0, 0},       {120, 25, ViewFit::kBare, 20, 0},
+      {80, 24, ViewFit::kTooSmall, 0, 0},   {79, 40, ViewFit::kTooSmall, 0, 0},
+      {0, 0, ViewFit::kTooSmall, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const viren_pc::ViewLayout got = viren_pc::LayoutFor(c.columns, c.rows);
+    EXPECT_EQ(got.fit, c.fit) << c.columns << "x" << c.rows;
+    if (c.fit == ViewFit::kTooSmall) continue;
+    EXPECT_EQ(got.left, c.left) << c.columns << "x" << c.rows;
+    EXPECT_EQ(got.top, c.top) << c.columns << "x" << c.rows;
+  }
 }
 
-TEST(ScreenView, OnlyChangedRowsAreRedrawn) {
-  TextPage page = BlankPage();
-  viren_pc::ScreenView view;
-  view.Frame(page, 0, 0, 0, false);
-  EXPECT_EQ(view.Frame(page, 0, 0, 0, false), "");  // nothing changed
-  page[(4 * 80 + 7) * 2] = 'X';                      // row 5
-  std::string frame = view.Frame(page, 0, 0, 0, false);
-  EXPECT_NE(frame.find("\x1b[6;1H"), std::string::npos);  // row 5 sits under the frame's top row
-  EXPECT_EQ(Count(frame, "H "), 0u);
-  EXPECT_EQ(Count(frame, ";1H"), 1u);
-  // A border change redraws all rows and both frame rows.
-  frame = view.Frame(page, 4, 0, 0, false);
-  EXPECT_EQ(Count(frame, ";1H"), 27u);
-  // A cursor move alone moves the cursor.
-  frame = view.Frame(page, 4, 10, 3, true);
-  EXPECT_NE(frame.find("\x1b[5;12H"), std::string::npos);
+TEST(Layout, SizeMessageNamesBothSizesAndNeverWraps) {
+  EXPECT_EQ(viren_pc::SizeMessage(80, 24),
+            "the page needs 80x25 (82x27 with its border); this terminal is 80x24");
+  EXPECT_EQ(viren_pc::SizeMessage(40, 10), "needs 80x25, is 40x10");
+  for (int columns : {0, 5, 21, 39, 79}) {
+    EXPECT_LE(viren_pc::SizeMessage(columns, 3).size(), static_cast<size_t>(columns)) << columns;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// tools/dos-run as a user runs it: the DOS build in headless DOSBox with a key script
+// and a machine file, the page as text and PNG, the program's exit code as its own,
+// a machine that is not there refused, and no temporary folder left however it ends.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class DosRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("command -v dosbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "dosbox is not installed";
+    char pattern[] = "/tmp/viren-dos-run-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    scratch_ = pattern;
+    fs::create_directories(scratch_ / "tmp");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(scratch_, ignored);
+  }
+
+  // Starts dos-run with `arguments`, its temporary folders under scratch/tmp.
+  pid_t Start(const std::vector<std::string>& arguments) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("TMPDIR", (scratch_ / "tmp").c_str(), 1);
+      const std::string out = (scratch_ / "out").string(), err = (scratch_ / "err").string();
+      if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+      std::vector<char*> argv = {const_cast<char*>(DOS_RUN)};
+      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(DOS_RUN, argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  // The exit status, or 128 + the signal that ended it.
+  static int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
+  std::string Out() { return ReadFile(scratch_ / "out"); }
+  std::string Err() { return ReadFile(scratch_ / "err"); }
+  bool TemporaryFoldersGone() { return fs::is_empty(scratch_ / "tmp"); }
+
+  fs::path scratch_;
+};
+
+TEST_F(DosRunTest, TheMenuAsTextAndPictureAndTheExitCode) {
+  const fs::path png = scratch_ / "menu.png";
+  ASSERT_EQ(Run({"--lang", "english", "--keys", "Esc", "--wait", "1", "--screenshot", png.string()}), 0) << Err();
+  // Row 8 of the English menu; the launcher's exit code is 0.
+  std::istringstream rows(Out());
+  std::string row;
+  for (int i = 0; i < 8; ++i) std::getline(rows, row);
+  EXPECT_NE(row.find("│ 1. Start System VIREN v.4.0.569 from Okt 9, 2004. ►│"), std::string::npos) << Out();
+  EXPECT_EQ(ReadFile(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_NE(Err().find("LAUNCHER.COM on DosBox: exit code 0"), std::string::npos) << Err();
+  EXPECT_TRUE(TemporaryFoldersGone());
+}
+
+TEST_F(DosRunTest, TheProgramsExitCodeIsDosRuns) {
+  // START.DLL without the launch token refuses with 9, after one key.
+  EXPECT_EQ(Run({"--keys", "Enter", "START.DLL"}), 9) << Err();
+  EXPECT_NE(Out().find("The non-authorized start of the system program has been made."), std::string::npos) << Out();
+  // A read fault in the settings file: START.DLL ends with run-time error 30, which
+  // the launcher hands to VIRMAIN.DLL (its page is the first key wait); the
+  // launcher itself ends with 0.
+  EXPECT_EQ(Run({"--keys", "Enter", "--fail-read", "INF\\test.inf:0:30", "--wait", "1"}), 0) << Err();
+  EXPECT_NE(Out().find("The main application started with menu code 1E."), std::string::npos) << Out();
+  EXPECT_TRUE(TemporaryFoldersGone());
+}
+
+TEST_F(DosRunTest, AMachineThatIsNotThereAndBadOptionsAreRefused) {
+  EXPECT_EQ(Run({"--machine", "freedos"}), 2);
+  EXPECT_NE(Err().find("--machine freedos: no such DOS machine in this build"), std::string::npos) << Err();
+  EXPECT_EQ(Run({"--keys", "Up,,Enter"}), 2);
+  EXPECT_EQ(Run({"--pci", (scratch_ / "none.machine").string()}), 2);
+  EXPECT_EQ(Run({"--lang", "french"}), 2);
+  EXPECT_EQ(Run({"--keys", "Esc", "--wait", "3"}), 125) << Err();
+  EXPECT_TRUE(TemporaryFoldersGone());
+}
+
+TEST_F(DosRunTest, ASignalMidRunLeavesNoFolderAndNoDosBox) {
+  const pid_t pid = Start({"--keys", "Esc"});
+  // Wait until DOSBox runs in dos-run's folder, then stop dos-run.
+  auto dosboxRunning = [&] {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+      std::error_code unreadable;
+      const fs::path cwd = fs::read_symlink(entry.path() / "cwd", unreadable);
+      if (!unreadable && cwd.string().rfind((scratch_ / "tmp").string(), 0) == 0) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 400 && !dosboxRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(dosboxRunning()) << "DOSBox never started";
+  kill(pid, SIGTERM);
+  EXPECT_EQ(Wait(pid), 128 + SIGTERM);
+  EXPECT_FALSE(dosboxRunning());
+  EXPECT_TRUE(TemporaryFoldersGone());
+}
+
+}  // namespace

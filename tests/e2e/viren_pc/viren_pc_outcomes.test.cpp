@@ -1,0 +1,171 @@
+// What viren-pc tells about a run, as a user reads it: every failure with a non-zero
+// exit status and its reason, the summary a headless run ends with, the trace's
+// kinds of lines, and the folder it takes the programs from.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDist = VIREN_HOST_DIST;
+const std::string kSource = VIREN_SOURCE_DIR;
+const std::string kViren = kDist + "/viren-pc";
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class VirenPcTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/viren-outcome-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    scratch_ = pattern;
+    fs::copy(kDist, scratch_ / "dist", fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(scratch_, ignored);
+  }
+  // viren-pc with `arguments` (shell words), started in `folder` (the scratch copy of
+  // dist unless given).
+  Outcome Run(const std::string& arguments, const fs::path& folder = {}) {
+    const fs::path from = folder.empty() ? scratch_ / "dist" : folder;
+    const std::string command = "cd " + Quote(from.string()) + " && " + Quote(kViren) + " " + arguments + " >" +
+                                Quote((scratch_ / "out").string()) + " 2>" + Quote((scratch_ / "err").string()) +
+                                " </dev/null";
+    Outcome outcome;
+    const int status = system(command.c_str());
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = ReadFile(scratch_ / "out");
+    outcome.err = ReadFile(scratch_ / "err");
+    return outcome;
+  }
+  std::string Machine(const char* name) { return Quote(kSource + "/machines/" + name); }
+  fs::path scratch_;
+};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(VirenPcTest, FailuresExitNonZeroAndSayWhy) {
+  std::ofstream(scratch_ / "bad.machine") << "# a machine\nbios version 02 10\ndevice 00:02.0 klass 030000\n";
+  struct Case {
+    const char* name;
+    std::string arguments;
+    int status;
+    std::string says;  // in the message on standard error
+  };
+  const Case cases[] = {
+      {"missing machine file", "--keys Esc --pci " + Quote((scratch_ / "none.machine").string()), 2,
+       "none.machine: cannot be read (No such file or directory)"},
+      {"malformed machine file", "--keys Esc --pci " + Quote((scratch_ / "bad.machine").string()), 2,
+       "bad.machine: line 3: bad device field 'klass 030000'"},
+      {"screenshot into a missing folder", "--keys Esc --screenshot /no/such/dir/x.png", 2,
+       "--screenshot: no folder /no/such/dir"},
+      {"missing font", "--keys Esc --screenshot x.png --font /missing.psf", 2, "--font: /missing.psf: cannot be read"},
+      {"screenshot wait past the last wait", "--pci none --keys Esc --screenshot x.png --screenshot-wait 5", 125,
+       "the run had no key wait 5"},
+      {"unknown trace kind", "--trace t.jsonl --trace-events keys,disks", 2, "unknown kind 'disks'"},
+      {"no such program", "--keys Esc NOPE.COM", 2, "no program NOPE.COM in the current directory"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.name << ": " << outcome.err;
+    EXPECT_TRUE(Has(outcome.err, c.says)) << c.name << ": " << outcome.err;
+  }
+  EXPECT_FALSE(fs::exists(scratch_ / "dist" / "x.png")) << "no screenshot of a wait that never came";
+}
+
+TEST_F(VirenPcTest, ProgramsComeFromTheInstallationFolderWhereverItStarts) {
+  // From a folder that holds a folder named launcher (the repository root does).
+  fs::create_directories(scratch_ / "elsewhere" / "launcher");
+  Outcome outcome = Run("--pci none --keys Esc", scratch_ / "elsewhere");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(Has(outcome.err, "START.DLL \"<launch token> STANDART\"")) << outcome.err;
+  // A folder without the program: the message names where it looked.
+  outcome = Run("--pci none --keys Esc --dir " + Quote((scratch_ / "elsewhere").string()));
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_TRUE(Has(outcome.err, "no program launcher in " + (scratch_ / "elsewhere").string())) << outcome.err;
+  // The program named with its folder.
+  outcome = Run("--pci none --keys Esc " + Quote((scratch_ / "dist" / "launcher").string()), scratch_);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+TEST_F(VirenPcTest, TheSummaryNamesEachRunTheKeyScriptAndARunTimeError) {
+  // The controller's menu: Enter gives 8, VIRMAIN.DLL finds the script used up.
+  Outcome outcome = Run("--pci " + Machine("demo-controller.machine") + " --keys Enter");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const char* lines[] = {
+      "viren-pc: launcher ", "viren-pc:   BLINKMOD.DLL \"<launch token> HIDE\"",
+      "viren-pc:   START.DLL \"<launch token> STANDART\"", "viren-pc:   VIRMAIN.DLL \"<launch token> 08\"",
+      "viren-pc:   BLINKMOD.DLL \"<launch token> STANDART\"", "key script: 1 key; ran out at key wait 2 (VIRMAIN.DLL)",
+  };
+  size_t at = 0;
+  for (const char* line : lines) {
+    at = outcome.err.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " in order in:\n" << outcome.err;
+  }
+  const size_t start = outcome.err.find("START.DLL");
+  ASSERT_NE(start, std::string::npos);
+  const std::string startLine = outcome.err.substr(start, outcome.err.find('\n', start) - start);
+  EXPECT_EQ(startLine.substr(startLine.size() - 12), " exit code 8") << startLine;
+  // A read fault in the settings file: START.DLL reports it and ends with its
+  // number; the launcher hands it on, and VIRMAIN.DLL takes the key.
+  outcome = Run("--pci none --keys Enter --fail-read 'INF\\test.inf:0:30'");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(Has(outcome.err, "exit code 30: Runtime error 30 at ")) << outcome.err;
+  EXPECT_TRUE(Has(outcome.err, "VIRMAIN.DLL \"<launch token> 1E\"")) << outcome.err;
+  EXPECT_TRUE(Has(outcome.err, "key script: 1 key; did not run out")) << outcome.err;
+}
+
+TEST_F(VirenPcTest, TheTraceKeepsTheKindsAskedForWithPciCallsAndFileOpens) {
+  const std::string trace = (scratch_ / "t.jsonl").string();
+  Outcome outcome =
+      Run("--pci " + Machine("demo-controller.machine") + " --keys Esc --trace " + Quote(trace) + " --trace-events pci,files");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::istringstream lines(ReadFile(trace));
+  int pci = 0, opens = 0, others = 0;
+  bool vendorRead = false, deviceRead = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (Has(line, "\"ev\":\"pci\"")) {
+      ++pci;
+      // The display device's vendor and device ID, read from configuration space.
+      if (Has(line, "\"call\":\"read config word\"") && Has(line, "\"ecx\":\"00004B57\"")) vendorRead = true;
+      if (Has(line, "\"call\":\"read config word\"") && Has(line, "\"ecx\":\"00004D52\"")) deviceRead = true;
+    } else if (Has(line, "\"ev\":\"open\"")) {
+      ++opens;
+      EXPECT_TRUE(Has(line, "\"error\":0")) << line;
+    } else if (!Has(line, "\"ev\":\"close\"") && !Has(line, "\"ev\":\"start\"") && !Has(line, "\"ev\":\"end\"")) {
+      ++others;
+      ADD_FAILURE() << "a line of another kind: " << line;
+    }
+  }
+  EXPECT_GE(pci, 4) << "installation check, find class and two configuration reads";
+  EXPECT_TRUE(vendorRead && deviceRead);
+  EXPECT_EQ(opens, 3) << "INF\\test.inf, then DATA\\PCI.DAT for the vendor and for the device";
+  EXPECT_EQ(others, 0);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The summary of a run.
+#include "tools/viren-pc/summary.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace viren_pc {
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+
+const char* DosErrorName(int error) {
+  switch (error) {
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 5: return "access denied";
+    case 8: return "insufficient memory";
+    case 11: return "invalid format";
+    default: return "DOS error";
+  }
+}
+
+std::string Plural(int count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string RuntimeErrorReport(const std::vector<uint8_t>& page, uint8_t code) {
+  if (page.size() < static_cast<size_t>(kColumns * kRows * 2)) return {};
+  const std::string prefix = "Runtime error " + std::to_string(code) + " at ";
+  for (int row = 0; row < kRows; ++row) {
+    std::string text;
+    for (int column = 0; column < kColumns; ++column) text += static_cast<char>(page[(row * kColumns + column) * 2]);
+    if (text.compare(0, prefix.size(), prefix) != 0) continue;
+    size_t end = text.find_last_not_of(" \0", std::string::npos, 2);
+    return text.substr(0, end + 1);
+  }
+  return {};
+}
+
+std::string ShownTail(const std::string& tail) {
+  std::string shown;
+  for (unsigned char c : tail) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+std::string Outcome(const vpc::ProgramRun& run) {
+  if (!run.ended) return "did not end";
+  if (run.execError) return "not started (DOS error " + std::to_string(run.execError) + ", " + DosErrorName(run.execError) + ")";
+  if (run.signal) return "killed by signal " + std::to_string(run.signal) + " (" + strsignal(run.signal) + ")";
+  const uint8_t code = static_cast<uint8_t>(run.returnCode);
+  const uint8_t type = static_cast<uint8_t>(run.returnCode >> 8);
+  std::string text = "exit code " + std::to_string(code);
+  if (type) text += " (termination type " + std::to_string(type) + ")";
+  const std::string report = RuntimeErrorReport(run.endPage, code);
+  if (!report.empty()) text += ": " + report;
+  return text;
+}
+
+std::string RunSummary(const std::vector<vpc::ProgramRun>& runs, int started, const KeyScriptState& keys) {
+  std::string out;
+  for (const vpc::ProgramRun& run : runs) {
+    std::string line = "viren-pc: " + std::string(2 * run.depth, ' ') + run.file;
+    if (!run.tail.empty()) line += " \"" + ShownTail(run.tail) + "\"";
+    if (line.size() < 56) line.append(56 - line.size(), ' ');
+    out += line + " " + Outcome(run) + "\n";
+  }
+  if (started > static_cast<int>(runs.size())) {
+    out += "viren-pc: ... and " + Plural(started - static_cast<int>(runs.size()), "more run") + "\n";
+  }
+  if (keys.interactive) return out;
+  std::string line = "viren-pc: key script: " + Plural(keys.keys, "key");
+  if (keys.unread) line += ", " + std::to_string(keys.unread) + " left unread";
+  if (keys.exhaustedWait) {
+    line += "; ran out at key wait " + std::to_string(keys.exhaustedWait);
+    if (!keys.exhaustedProgram.empty()) line += " (" + keys.exhaustedProgram + ")";
+  } else {
+    line += "; did not run out";
+  }
+  return out + line + "\n";
+}
+
+}  // namespace viren_pc
