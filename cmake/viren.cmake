@@ -60,8 +60,9 @@ function(viren_host_test name)
   if(ARG_FIXTURES)
     set(fixtures FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
-  # Runs on the FreeDOS machine boot QEMU, a second or two each: those tests are slow.
-  set(freedos_tests "*/FreeDos:FreeDosMachine.*")
+  # Runs on the FreeDOS machine boot QEMU, a second or two each: those tests (named
+  # for it: Suite.Test/FreeDos, FreeDosMachine.*, ...) are slow.
+  set(freedos_tests "*FreeDos*")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${freedos_tests}"
     PROPERTIES LABELS "${label}" ${fixtures})
   if(NOT "slow" IN_LIST labels)

@@ -95,9 +95,20 @@ TEST_F(DosRunTest, TheProgramsExitCodeIsDosRuns) {
   EXPECT_TRUE(TemporaryFoldersGone());
 }
 
+// The same installation and keys on FreeDOS in QEMU: the default machine file's
+// controller is found there too, so Enter gives menu code 08.
+TEST_F(DosRunTest, RunsOnFreeDos) {
+  const int status = Run({"--machine", "freedos", "--keys", "Enter,Enter", "--wait", "2"});
+  if (status == 125 && Err().find("cannot run here") != std::string::npos) GTEST_SKIP() << Err();
+  EXPECT_EQ(status, 0) << Err();
+  EXPECT_NE(Out().find("The main application started with menu code 08."), std::string::npos) << Out();
+  EXPECT_NE(Err().find("LAUNCHER.COM on FreeDos: exit code 0"), std::string::npos) << Err();
+  EXPECT_TRUE(TemporaryFoldersGone());
+}
+
 TEST_F(DosRunTest, AMachineThatIsNotThereAndBadOptionsAreRefused) {
-  EXPECT_EQ(Run({"--machine", "freedos"}), 2);
-  EXPECT_NE(Err().find("--machine freedos: no such DOS machine in this build"), std::string::npos) << Err();
+  EXPECT_EQ(Run({"--machine", "pdp11"}), 2);
+  EXPECT_NE(Err().find("--machine pdp11: no such DOS machine in this build"), std::string::npos) << Err();
   EXPECT_EQ(Run({"--keys", "Up,,Enter"}), 2);
   EXPECT_EQ(Run({"--pci", (scratch_ / "none.machine").string()}), 2);
   EXPECT_EQ(Run({"--lang", "french"}), 2);

@@ -97,7 +97,7 @@ std::string Hex(uint32_t value, int digits) {
 // function in order, so index 0 is the device with the lowest number.
 std::vector<std::string> ExpectedRows(std::vector<QemuDevice> devices) {
   std::sort(devices.begin(), devices.end(),
-            [](const QemuDevice& a, const QemuDevice& b) { return a.bus << 8 | a.devfn < (b.bus << 8 | b.devfn); });
+            [](const QemuDevice& a, const QemuDevice& b) { return (a.bus << 8 | a.devfn) < (b.bus << 8 | b.devfn); });
   std::vector<std::string> rows = {"01 02 10 01"};
   for (const std::vector<uint32_t>& list : kClassLists) {
     const QemuDevice* found = nullptr;

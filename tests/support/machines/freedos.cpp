@@ -72,9 +72,10 @@ std::counting_semaphore<256>& QemuSlots() {
   return slots;
 }
 
-// Runs `argv` to its end with output to `output`; its exit status, -1 if it did not run.
+// Runs `argv` to its end in the folder of `output`, its output there; its exit
+// status, -1 if it did not run.
 int RunTool(const std::vector<std::string>& argv, const fs::path& output) {
-  const pid_t pid = Spawn(argv, output);
+  const pid_t pid = Spawn(argv, output, output.parent_path());
   return pid < 0 ? -1 : WaitForExit(pid);
 }
 
@@ -277,7 +278,8 @@ BootRun BootOnce(const fs::path& root, const Displays& displays, int timeoutSeco
   fs::remove(marks, ignored);
   fs::remove(root / "qmp.sock", ignored);
   fs::remove(root / "qemu.out", ignored);
-  const pid_t pid = Spawn(QemuArguments(root, displays), root / "qemu.out");
+  // In the run's folder, as every process of a run is (tools/dos-run stops them so).
+  const pid_t pid = Spawn(QemuArguments(root, displays), root / "qemu.out", root);
   if (pid < 0) return run;
   Qmp qmp;
   const bool connected = qmp.Connect(root / "qmp.sock");

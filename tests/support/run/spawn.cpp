@@ -2,6 +2,8 @@
 #include "tests/support/run/spawn.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +19,12 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& o
   args.push_back(nullptr);
   const std::string outputPath = output.string();
   const std::string directory = workingDirectory.string();
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  // A machine never outlives the test that started it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
   if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
   for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
   const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
