@@ -28,6 +28,7 @@
 #include "tests/support/run/machine.h"
 #include "tests/support/run/run.h"
 #include "tools/viren-pc/keys.h"
+#include "tools/viren-pc/options.h"
 #include "tools/viren-pc/screenshot.h"
 #include "tools/viren-pc/summary.h"
 
@@ -103,30 +104,6 @@ std::string ReadInput(const std::string& option, const std::string& path) {
   return text.str();
 }
 
-bool ParseNumber(const std::string& text, unsigned long& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  value = strtoul(text.c_str(), &end, 0);
-  return end && *end == 0;
-}
-
-std::string Unescape(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
-      out += '\\';
-      ++i;
-    } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && isxdigit(text[i + 2]) &&
-               isxdigit(text[i + 3])) {
-      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-      i += 3;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The settings file with its language set: the last language line of a file wins,
 // and nothing after a Ctrl-Z is read.
 std::string WithLanguage(std::string settings, const std::string& language) {
@@ -150,7 +127,7 @@ Options ParseOptions(int argc, char** argv) {
     auto number = [&](unsigned long low, unsigned long high) -> int {
       const std::string text = value();
       unsigned long n;
-      if (!ParseNumber(text, n) || n < low || n > high) {
+      if (!viren_pc::ParseNumber(text, n) || n < low || n > high) {
         Fail(arg + ": a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" + text + "'");
       }
       return static_cast<int>(n);
@@ -170,7 +147,7 @@ Options ParseOptions(int argc, char** argv) {
       if (file == "none") scenario.pciMachine.reset();
       else scenario.pciMachine = ReadInput(arg, file);
     } else if (arg == "--tail") {
-      scenario.tail = Unescape(value());
+      scenario.tail = viren_pc::UnescapeTail(value());
       if (scenario.tail.size() > 126) Fail("--tail: at most 126 bytes");
     } else if (arg == "--lang") {
       options.lang = value();
@@ -182,15 +159,9 @@ Options ParseOptions(int argc, char** argv) {
       scenario.files["DATA\\PCI.DAT"] = ReadInput(arg, value());
     } else if (arg == "--fail-read") {
       const std::string spec = value();
-      const size_t first = spec.find(':');
-      const size_t second = first == std::string::npos ? std::string::npos : spec.find(':', first + 1);
-      unsigned long offset = 0, error = 30;
-      if (first == std::string::npos || !ParseNumber(spec.substr(first + 1, second - first - 1), offset) ||
-          offset > 0xFFFFFFFFul ||
-          (second != std::string::npos && (!ParseNumber(spec.substr(second + 1), error) || error > 0xFFFF))) {
-        Fail("--fail-read wants PATH:OFFSET[:ERROR], not '" + spec + "'");
-      }
-      scenario.failReads.push_back({spec.substr(0, first), static_cast<uint32_t>(offset), static_cast<uint16_t>(error)});
+      viren_pc::ReadFaultOption fault;
+      if (!viren_pc::ParseReadFault(spec, fault)) Fail("--fail-read wants PATH:OFFSET[:ERROR], not '" + spec + "'");
+      scenario.failReads.push_back({fault.path, fault.offset, fault.error});
     } else if (arg == "--video-mode") {
       scenario.videoMode = number(0, 0x7F);
     } else if (arg == "--wait") {

@@ -18,6 +18,7 @@
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
 #include "tools/viren-pc/keys.h"
+#include "tools/viren-pc/options.h"
 #include "tools/viren-pc/screen_view.h"
 #include "tools/viren-pc/screenshot.h"
 #include "tools/viren-pc/summary.h"
@@ -150,30 +151,6 @@ uint8_t ParseTraceKinds(const std::string& list) {
   }
 }
 
-bool ParseNumber(const std::string& text, unsigned long& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  value = strtoul(text.c_str(), &end, 0);
-  return end && *end == 0;
-}
-
-std::string Unescape(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
-      out += '\\';
-      ++i;
-    } else if (text[i] == '\\' && i + 3 < text.size() + 0 && text[i + 1] == 'x' && isxdigit(text[i + 2]) &&
-               isxdigit(text[i + 3])) {
-      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-      i += 3;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 Options ParseOptions(int argc, char** argv) {
   Options options;
   bool programGiven = false;
@@ -205,21 +182,21 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--fail-read") {
       options.failReads.push_back(value());
     } else if (arg == "--tail") {
-      options.tail = Unescape(value());
+      options.tail = viren_pc::UnescapeTail(value());
       if (options.tail.size() > 126) Fail("--tail: at most 126 bytes");
     } else if (arg == "--video-mode") {
       unsigned long mode;
-      if (!ParseNumber(value(), mode) || mode > 0x7F) Fail("--video-mode: a mode from 0 to 7Fh");
+      if (!viren_pc::ParseNumber(value(), mode) || mode > 0x7F) Fail("--video-mode: a mode from 0 to 7Fh");
       options.videoMode = static_cast<int>(mode);
     } else if (arg == "--timer-mode") {
       unsigned long mode = 0;
-      if (!ParseNumber(value(), mode) || mode > 5) Fail("--timer-mode: a mode from 0 to 5");
+      if (!viren_pc::ParseNumber(value(), mode) || mode > 5) Fail("--timer-mode: a mode from 0 to 5");
       options.timerMode = static_cast<int>(mode);
     } else if (arg == "--screenshot") {
       options.screenshot = value();
     } else if (arg == "--screenshot-wait") {
       unsigned long wait;
-      if (!ParseNumber(value(), wait) || wait == 0 || wait > 1000000) Fail("--screenshot-wait: a key wait from 1");
+      if (!viren_pc::ParseNumber(value(), wait) || wait == 0 || wait > 1000000) Fail("--screenshot-wait: a key wait from 1");
       options.screenshotWait = static_cast<int>(wait);
     } else if (arg == "--font") {
       options.font = value();
@@ -236,20 +213,9 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 void InjectFault(const std::string& spec) {
-  // PATH:OFFSET[:ERROR]; DOS paths have no colon.
-  size_t first = spec.find(':');
-  if (first == std::string::npos) Fail("--fail-read wants PATH:OFFSET[:ERROR]");
-  std::string path = spec.substr(0, first);
-  std::string rest = spec.substr(first + 1);
-  size_t second = rest.find(':');
-  unsigned long offset, error = 0;
-  if (!ParseNumber(rest.substr(0, second), offset) || offset > 0xFFFFFFFFul ||
-      (second != std::string::npos && (!ParseNumber(rest.substr(second + 1), error) || error > 0xFFFF))) {
-    Fail("--fail-read: bad offset or error in '" + spec + "'");
-  }
-  if (!vpc::InjectReadFault(path.c_str(), static_cast<uint32_t>(offset), static_cast<uint16_t>(error))) {
-    Fail("--fail-read: no file " + path);
-  }
+  viren_pc::ReadFaultOption fault;
+  if (!viren_pc::ParseReadFault(spec, fault)) Fail("--fail-read wants PATH:OFFSET[:ERROR], not '" + spec + "'");
+  if (!vpc::InjectReadFault(fault.path.c_str(), fault.offset, fault.error)) Fail("--fail-read: no file " + fault.path);
 }
 
 // An absolute form of a path given on the command line, so that it still names the

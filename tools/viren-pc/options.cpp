@@ -1,0 +1,47 @@
+// Command-line values that viren-pc and dos-run read alike.
+#include "tools/viren-pc/options.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace viren_pc {
+
+bool ParseNumber(const std::string& text, unsigned long& value) {
+  if (text.empty() || !isdigit(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  value = strtoul(text.c_str(), &end, 0);
+  return end && *end == 0;
+}
+
+std::string UnescapeTail(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+    } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+               isxdigit(static_cast<unsigned char>(text[i + 2])) && isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool ParseReadFault(const std::string& spec, ReadFaultOption& fault) {
+  const size_t first = spec.find(':');
+  if (first == std::string::npos || first == 0) return false;
+  const size_t second = spec.find(':', first + 1);
+  unsigned long offset = 0;
+  unsigned long error = 30;
+  if (!ParseNumber(spec.substr(first + 1, second - first - 1), offset) || offset > 0xFFFFFFFFul) return false;
+  if (second != std::string::npos && (!ParseNumber(spec.substr(second + 1), error) || error > 0xFFFF)) return false;
+  fault.path = spec.substr(0, first);
+  fault.offset = static_cast<uint32_t>(offset);
+  fault.error = static_cast<uint16_t>(error);
+  return true;
+}
+
+}  // namespace viren_pc
