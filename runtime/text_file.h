@@ -35,6 +35,10 @@ class TextFile {
   // reads the lines one at a time with ReadLine.
   template <uint8_t Count>
   bool ReadLines(platform::LineBounds (&lines)[Count]);
+  // Passes over the three-line records that stand wholly in the block, up to the
+  // first whose kind (second character minus first) may be `kind`: see
+  // platform::SkipRecords. Reads nothing; the records after it are read as usual.
+  void SkipRecords(uint8_t kind) { next_ = platform::SkipRecords(next_, end_, kind); }
   // Closes the file; nothing happens when it is not open.
   void Close();
 
