@@ -55,9 +55,9 @@ ShortString LookupVendorName(StringView kind, StringView vendorKey, uint8_t filt
   if (!file.Open(kPciNamesPath)) return result;
   NameRecord record;
   while (!file.AtEnd()) {
-    // Only a record of the kind asked for can be the answer: the reader passes over
-    // the others where they stand.
-    file.SkipRecords(KindByte(kind));
+    // Only a record of the kind and key asked for can be the answer: the reader
+    // passes over the others where they stand.
+    file.SkipRecords(KindByte(kind), vendorKey);
     ReadRecord(file, record);
     if (KindIs(record, kind) && record.Key() == vendorKey && PassesFilter(record, filter)) {
       result = record.Name();
@@ -77,8 +77,8 @@ ShortString LookupDeviceName(StringView kind, StringView deviceKey, StringView v
   bool vendorMet = false;
   bool found = false;
   while (!found && !file.AtEnd()) {
-    // Up to this vendor's record only vendor records matter.
-    if (!vendorMet) file.SkipRecords(kVendorKind);
+    // Up to this vendor's record only records of its kind and key matter.
+    if (!vendorMet) file.SkipRecords(kVendorKind, vendorKey);
     ReadRecord(file, record);
     // Device test first, so that the vendor record itself is never the answer.
     if (vendorMet && KindIs(record, kind) && record.Key() == deviceKey && PassesFilter(record, filter)) {

@@ -187,6 +187,7 @@ std::vector<GeneratedFile> GeneratedFiles() {
     const std::string at = " at " + std::to_string(edge);
     add("record starts at the edge" + at, Across(edge, 0, vendor + after));
     add("kind line's LF at the edge" + at, Across(edge, 3, vendor + after));
+    add("kind line's LF as the last byte before the edge" + at, Across(edge, 4, vendor + after));
     add("key across the edge" + at, Across(edge, 6, vendor + after));
     add("name's CR at the edge" + at, Across(edge, 25, vendor + after));
     add("name's LF at the edge" + at, Across(edge, 26, vendor + after));
