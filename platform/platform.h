@@ -62,6 +62,17 @@ struct LineBounds {
 // it (the caller then reads on by itself). On DOS, one string instruction a line.
 const uint8_t* FindLines(const uint8_t* from, const uint8_t* end, LineBounds* lines, uint8_t count);
 
+// Passes over three-line records from `from` in [from, end) (line ends as for
+// FindLines) up to the first that may match: its kind line's second byte minus its
+// first is `kind` modulo 256, and its key line's first byte is `keyStart` (its CR
+// when the key line is empty); or up to the first that does not end, with the byte
+// after its last CR, within the range. Returns that record's start, or `end`. A kind
+// line of fewer than two characters is judged by the bytes that stand there, its CR
+// and the byte after it, so it may stop the pass; the caller reads the record it
+// stops at by the full rules. On DOS, one string instruction a line and a few
+// instructions a record.
+const uint8_t* SkipRecords(const uint8_t* from, const uint8_t* end, uint8_t kind, uint8_t keyStart);
+
 // DOS services. Every call returns a DOS error code, 0 for success.
 using DosError = uint16_t;
 constexpr DosError kDosOk = 0;

@@ -35,6 +35,13 @@ class TextFile {
   // reads the lines one at a time with ReadLine.
   template <uint8_t Count>
   bool ReadLines(platform::LineBounds (&lines)[Count]);
+  // Passes over the three-line records that stand wholly in the block, up to the
+  // first whose kind (second character minus first) may be `kind` and whose key line
+  // may be `key`, judged by its first character: see platform::SkipRecords. Reads
+  // nothing; the records from there on are read as usual.
+  void SkipRecords(uint8_t kind, StringView key) {
+    next_ = platform::SkipRecords(next_, end_, kind, key.Empty() ? kCarriageReturn : key.At(1));
+  }
   // Closes the file; nothing happens when it is not open.
   void Close();
 

@@ -58,4 +58,57 @@ const uint8_t* FindLines(const uint8_t* from, const uint8_t* end, LineBounds* li
   return count == 0 ? from : nullptr;
 }
 
+// One pass of the loop per record: note its start, search the kind line's CR, test
+// the kind, search the key and name lines' CRs, step over one LF. Only the LF before
+// the next kind line matters: one after the kind or key line's CR is no CR and is
+// passed over by the next search. A record of the kind has its key line's first byte
+// tested as well (label 3). A CR that is the range's last byte stops the pass at its
+// record (JCXZ); the kind and key tests leave ZF clear, so the key line's search
+// needs no test of CX before it.
+const uint8_t* SkipRecords(const uint8_t* from, const uint8_t* end, uint8_t kind, uint8_t keyStart) {
+  uint16_t left = static_cast<uint16_t>(end - from);
+  if (left == 0) return end;
+  const uint8_t* record;
+  uint8_t scratch;
+  asm("1:\n\t"
+      "movl %%edi, %[record]\n\t"
+      "repne scasb\n\t"
+      "jne 2f\n\t"
+      "jcxz 2f\n\t"
+      "movb 1(%[record]), %[scratch]\n\t"
+      "subb (%[record]), %[scratch]\n\t"
+      "cmpb %%ah, %[scratch]\n\t"
+      "je 3f\n\t"
+      "4:\n\t"
+      "repne scasb\n\t"
+      "jne 2f\n\t"
+      "jcxz 2f\n\t"
+      "repne scasb\n\t"
+      "jne 2f\n\t"
+      "jcxz 2f\n\t"
+      "cmpb $0x0A, (%%di)\n\t"
+      "jne 1b\n\t"
+      "incw %%di\n\t"
+      "decw %%cx\n\t"
+      "jnz 1b\n\t"
+      "movl %%edi, %[record]\n\t"
+      "jmp 2f\n\t"
+      "3:\n\t"
+      "movb (%%di), %[scratch]\n\t"
+      "cmpb $0x0A, %[scratch]\n\t"
+      "jne 5f\n\t"
+      "cmpw $1, %%cx\n\t"
+      "je 2f\n\t"
+      "movb 1(%%di), %[scratch]\n\t"
+      "5:\n\t"
+      "cmpb %[keyStart], %[scratch]\n\t"
+      "jne 4b\n\t"
+      "2:"
+      : "+D"(from), "+c"(left), [record] "=&S"(record), [scratch] "=&q"(scratch)
+      : "a"(static_cast<uint16_t>(kind << 8 | 0x0D)), [keyStart] "q"(keyStart),
+        "m"(*reinterpret_cast<const SearchedBytes*>(from))
+      : "cc");
+  return record;
+}
+
 }  // namespace platform

@@ -39,6 +39,10 @@ bool KindIs(const NameRecord& record, StringView kind) {
   return record.hasKind && kind.Length() == 1 && kind.At(1) == record.kind;
 }
 
+// The kind byte of the records that can be of `kind`. When `kind` is not one
+// character no record is of it, and any byte will do.
+uint8_t KindByte(StringView kind) { return kind.Length() == 1 ? kind.At(1) : kVendorKind; }
+
 bool PassesFilter(const NameRecord& record, uint8_t filter) {
   return filter == kBlank || (!record.Name().Empty() && record.Name().At(1) == filter);
 }
@@ -51,6 +55,9 @@ ShortString LookupVendorName(StringView kind, StringView vendorKey, uint8_t filt
   if (!file.Open(kPciNamesPath)) return result;
   NameRecord record;
   while (!file.AtEnd()) {
+    // Only a record of the kind and key asked for can be the answer: the reader
+    // passes over the others where they stand.
+    file.SkipRecords(KindByte(kind), vendorKey);
     ReadRecord(file, record);
     if (KindIs(record, kind) && record.Key() == vendorKey && PassesFilter(record, filter)) {
       result = record.Name();
@@ -70,6 +77,8 @@ ShortString LookupDeviceName(StringView kind, StringView deviceKey, StringView v
   bool vendorMet = false;
   bool found = false;
   while (!found && !file.AtEnd()) {
+    // Up to this vendor's record only records of its kind and key matter.
+    if (!vendorMet) file.SkipRecords(kVendorKind, vendorKey);
     ReadRecord(file, record);
     // Device test first, so that the vendor record itself is never the answer.
     if (vendorMet && KindIs(record, kind) && record.Key() == deviceKey && PassesFilter(record, filter)) {

@@ -187,6 +187,7 @@ std::vector<GeneratedFile> GeneratedFiles() {
     const std::string at = " at " + std::to_string(edge);
     add("record starts at the edge" + at, Across(edge, 0, vendor + after));
     add("kind line's LF at the edge" + at, Across(edge, 3, vendor + after));
+    add("kind line's LF as the last byte before the edge" + at, Across(edge, 4, vendor + after));
     add("key across the edge" + at, Across(edge, 6, vendor + after));
     add("name's CR at the edge" + at, Across(edge, 25, vendor + after));
     add("name's LF at the edge" + at, Across(edge, 26, vendor + after));
@@ -196,6 +197,9 @@ std::vector<GeneratedFile> GeneratedFiles() {
     add("file ends at the edge" + at, Filler(edge - (vendor + after).size()) + vendor + after);
     add("file cut just past the edge, inside a name" + at, Across(edge, 27, vendor + "!e\r\n4D52\r\nMO"));
     add("lone LF at the edge" + at, Across(edge, 2, "!w\n4B57\r\nKestrelwyck Inc\r\n" + vendor + after));
+    // Records passed over up to the vendor's: the CR LF of one of their lines across the edge.
+    add("a record's last CR before the edge, its LF after" + at, Filler(edge + 1) + vendor + after);
+    add("a key line's CR before the edge, its LF after" + at, Filler(edge - 9) + "!e\r\nFFFF\r\nffff\r\n" + vendor + after);
   }
 
   // Pseudo-random files: the keys and names the queries ask for among filler, every
