@@ -21,7 +21,8 @@ SECTIONS
 
   .bss (NOLOAD) : {
     __bss_start = .;
-    *(.bss .bss.* COMMON)
+    /* Widest alignment first, so that small variables fill no gaps between large ones. */
+    *(SORT_BY_ALIGNMENT(.bss) SORT_BY_ALIGNMENT(.bss.*) COMMON)
     . = ALIGN(16);
     __bss_end = .;
   }
