@@ -3,15 +3,14 @@
 // side by side; HARNESS.LOG read back from the folder.
 #include "tests/support/machines/dosbox.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "tests/support/run/dos_harness.h"
 #include "tests/support/run/run_folder.h"
+#include "tests/support/run/spawn.h"
 #include "tools/dosharness/case_format.h"
 
 namespace run {
@@ -24,29 +23,13 @@ bool RunDosBox(const PreparedCase& prepared, const fs::path& folder, const fs::p
   const std::string home = (prepared.root / "home").string();
   const std::string output = (prepared.root / "dosbox.out").string();
   const std::string seconds = std::to_string(prepared.timeoutSeconds);
-  const std::string confPath = conf.string();
-  const pid_t pid = fork();
-  if (pid < 0) {
-    error = "fork failed";
-    return false;
-  }
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("HOME", home.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-      close(out);
-    }
-    const int in = open("/dev/null", O_RDONLY);
-    if (in >= 0) dup2(in, 0);
-    execlp("timeout", "timeout", "-k", "5", seconds.c_str(), "dosbox", "-conf", confPath.c_str(), "-noconsole",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  SpawnRequest request;
+  request.argv = {"timeout", "-k", "5", seconds, "dosbox", "-conf", conf.string(), "-noconsole"};
+  request.folder = folder.string();
+  request.output = output;
+  request.environment = {{"HOME", home}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+  const pid_t pid = Spawn(request, error);
+  if (pid < 0) return false;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
