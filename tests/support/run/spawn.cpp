@@ -42,7 +42,6 @@ pid_t Spawn(const SpawnRequest& request, std::string& error) {
 
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  if (!request.folder.empty()) posix_spawn_file_actions_addchdir_np(&files, request.folder.c_str());
   posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&files, 1, request.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (request.errors.empty()) {
@@ -50,6 +49,8 @@ pid_t Spawn(const SpawnRequest& request, std::string& error) {
   } else {
     posix_spawn_file_actions_addopen(&files, 2, request.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
+  // After the files, so that relative names of them mean what they mean here.
+  if (!request.folder.empty()) posix_spawn_file_actions_addchdir_np(&files, request.folder.c_str());
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   if (request.ownProcessGroup) {
