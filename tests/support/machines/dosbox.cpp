@@ -16,15 +16,14 @@ namespace {
 
 bool RunDosBox(const PreparedCase& prepared, const fs::path& folder, const fs::path& conf, std::string& error) {
   const std::string seconds = std::to_string(prepared.timeoutSeconds);
-  const pid_t pid = Spawn({"timeout", "-k", "5", seconds, "dosbox", "-conf", conf.string(), "-noconsole"},
-                          prepared.root / "dosbox.out", folder,
-                          {{"HOME", (prepared.root / "home").string()},
-                           {"SDL_VIDEODRIVER", "dummy"},
-                           {"SDL_AUDIODRIVER", "dummy"}});
-  if (pid < 0) {
-    error = "fork failed";
-    return false;
-  }
+  SpawnRequest request;
+  request.argv = {"timeout", "-k", "5", seconds, "dosbox", "-conf", conf.string(), "-noconsole"};
+  request.folder = folder.string();
+  request.output = (prepared.root / "dosbox.out").string();
+  request.environment = {
+      {"HOME", (prepared.root / "home").string()}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+  const pid_t pid = Spawn(request, error);
+  if (pid < 0) return false;
   const int code = WaitForExit(pid);
   if (code < 0) {
     error = "DOSBox was killed";

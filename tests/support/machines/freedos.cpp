@@ -75,7 +75,12 @@ std::counting_semaphore<256>& QemuSlots() {
 // Runs `argv` to its end in the folder of `output`, its output there; its exit
 // status, -1 if it did not run.
 int RunTool(const std::vector<std::string>& argv, const fs::path& output) {
-  const pid_t pid = Spawn(argv, output, output.parent_path());
+  SpawnRequest request;
+  request.argv = argv;
+  request.folder = output.parent_path().string();
+  request.output = output.string();
+  std::string error;
+  const pid_t pid = Spawn(request, error);
   return pid < 0 ? -1 : WaitForExit(pid);
 }
 
@@ -279,7 +284,12 @@ BootRun BootOnce(const fs::path& root, const Displays& displays, int timeoutSeco
   fs::remove(root / "qmp.sock", ignored);
   fs::remove(root / "qemu.out", ignored);
   // In the run's folder, as every process of a run is (tools/dos-run stops them so).
-  const pid_t pid = Spawn(QemuArguments(root, displays), root / "qemu.out", root);
+  SpawnRequest request;
+  request.argv = QemuArguments(root, displays);
+  request.folder = root.string();
+  request.output = (root / "qemu.out").string();
+  std::string error;
+  const pid_t pid = Spawn(request, error);
   if (pid < 0) return run;
   Qmp qmp;
   const bool connected = qmp.Connect(root / "qmp.sock");

@@ -1,7 +1,6 @@
 // The virtual PC back-end: a scratch copy of dist/, viren-pc on it, the trace parsed.
 #include "tests/support/machines/virtual_pc.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "tests/support/run/run_folder.h"
+#include "tests/support/run/spawn.h"
 
 #ifndef VIREN_HOST_BUILD
 #error "VIREN_HOST_BUILD must name the host build tree"
@@ -167,8 +167,8 @@ std::string VirtualPc::CannotObserve(Observation what) const {
 RunResult VirtualPc::Run(const Scenario& scenario) const {
   RunResult result;
   result.machine = Name();
-  // Files being written must not leak into another thread's fork: the child would
-  // keep them open for writing and the program copies could not be run (ETXTBSY).
+  // Files being written must not leak into another thread's child: it would keep
+  // them open for writing and the program copies could not be run (ETXTBSY).
   static std::mutex preparing;
   std::unique_lock<std::mutex> lock(preparing);
   const fs::path folder = ScratchFolder("viren-vpc");
@@ -211,29 +211,18 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
   }
   args.push_back(HostProgram(drive, scenario.program));
 
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(drive.c_str()) != 0) _exit(126);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open((folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open((folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    setpgid(0, 0);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  SpawnRequest request;
+  request.argv = args;
+  request.folder = drive.string();
+  request.output = (folder / "stdout").string();
+  request.errors = (folder / "stderr").string();
+  request.ownProcessGroup = true;
+  const pid_t child = Spawn(request, result.error);
   lock.unlock();
   if (child < 0) {
-    result.error = "fork failed";
     RemoveScratchFolder(folder);
     return result;
   }
-  setpgid(child, child);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(scenario.timeoutSeconds);
   int status = 0;
   bool timedOut = false;
