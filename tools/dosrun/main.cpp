@@ -158,9 +158,9 @@ Options ParseOptions(int argc, char** argv) {
       // tools/dos-run turns --full-pcidat into --pcidat and the built file.
       scenario.files["DATA\\PCI.DAT"] = ReadInput(arg, value());
     } else if (arg == "--fail-read") {
-      const std::string spec = value();
+      const std::string option = value();
       viren_pc::ReadFaultOption fault;
-      if (!viren_pc::ParseReadFault(spec, fault)) Fail("--fail-read wants PATH:OFFSET[:ERROR], not '" + spec + "'");
+      if (!viren_pc::ParseReadFault(option, fault)) Fail("--fail-read wants PATH:OFFSET[:ERROR], not '" + option + "'");
       scenario.failReads.push_back({fault.path, fault.offset, fault.error});
     } else if (arg == "--video-mode") {
       scenario.videoMode = number(0, 0x7F);

@@ -212,9 +212,9 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
-void InjectFault(const std::string& spec) {
+void InjectFault(const std::string& option) {
   viren_pc::ReadFaultOption fault;
-  if (!viren_pc::ParseReadFault(spec, fault)) Fail("--fail-read wants PATH:OFFSET[:ERROR], not '" + spec + "'");
+  if (!viren_pc::ParseReadFault(option, fault)) Fail("--fail-read wants PATH:OFFSET[:ERROR], not '" + option + "'");
   if (!vpc::InjectReadFault(fault.path.c_str(), fault.offset, fault.error)) Fail("--fail-read: no file " + fault.path);
 }
 
@@ -342,7 +342,7 @@ int main(int argc, char** argv) {
     platform::OutByte(0x40, 0x00);
     platform::OutByte(0x40, 0x00);
   }
-  for (const std::string& spec : options.failReads) InjectFault(spec);
+  for (const std::string& option : options.failReads) InjectFault(option);
   vpc::PushKeys(options.keys.data(), static_cast<int>(options.keys.size()));
   vpc::SetScreenDump(options.screenDump);
   vpc::KeepKeyWait(static_cast<uint32_t>(options.screenshotWait));

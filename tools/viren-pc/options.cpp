@@ -30,15 +30,15 @@ std::string UnescapeTail(const std::string& text) {
   return out;
 }
 
-bool ParseReadFault(const std::string& spec, ReadFaultOption& fault) {
-  const size_t first = spec.find(':');
+bool ParseReadFault(const std::string& text, ReadFaultOption& fault) {
+  const size_t first = text.find(':');
   if (first == std::string::npos || first == 0) return false;
-  const size_t second = spec.find(':', first + 1);
+  const size_t second = text.find(':', first + 1);
   unsigned long offset = 0;
   unsigned long error = 30;
-  if (!ParseNumber(spec.substr(first + 1, second - first - 1), offset) || offset > 0xFFFFFFFFul) return false;
-  if (second != std::string::npos && (!ParseNumber(spec.substr(second + 1), error) || error > 0xFFFF)) return false;
-  fault.path = spec.substr(0, first);
+  if (!ParseNumber(text.substr(first + 1, second - first - 1), offset) || offset > 0xFFFFFFFFul) return false;
+  if (second != std::string::npos && (!ParseNumber(text.substr(second + 1), error) || error > 0xFFFF)) return false;
+  fault.path = text.substr(0, first);
   fault.offset = static_cast<uint32_t>(offset);
   fault.error = static_cast<uint16_t>(error);
   return true;

@@ -20,6 +20,6 @@ struct ReadFaultOption {
   uint32_t offset = 0;
   uint16_t error = 30;
 };
-bool ParseReadFault(const std::string& spec, ReadFaultOption& fault);
+bool ParseReadFault(const std::string& text, ReadFaultOption& fault);
 
 }  // namespace viren_pc
