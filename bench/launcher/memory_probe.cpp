@@ -4,6 +4,7 @@
 #include "common/identity.h"
 #include "tools/dosharness/hooks.h"
 #include "platform/platform.h"
+#include "runtime/number.h"
 #include "runtime/program.h"
 
 namespace {
@@ -27,16 +28,11 @@ void ProgramMain() {
   // A .COM program owns all free memory at load: keep only what it needs, as the
   // main application would, then ask for the rest.
   platform::DosResizeOwnBlock(platform::ResidentParagraphs());
-  uint32_t bytes = static_cast<uint32_t>(dosharness::DosLargestFreeBlock()) * 16;
+  const uint32_t bytes = static_cast<uint32_t>(dosharness::DosLargestFreeBlock()) * 16;
+  const ShortString digits = DecimalText(bytes);
   char text[12];
   int length = 0;
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + bytes % 10);
-    bytes /= 10;
-  } while (bytes != 0);
-  while (count > 0) text[length++] = digits[--count];
+  for (uint8_t i = 1; i <= digits.Length(); ++i) text[length++] = static_cast<char>(digits.At(i));
   text[length++] = '\r';
   text[length++] = '\n';
 

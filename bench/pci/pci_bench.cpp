@@ -5,6 +5,7 @@
 #include "bench/pci/pci_bench.h"
 
 #include "platform/platform.h"
+#include "runtime/number.h"
 #include "runtime/text_file.h"
 #include "start/pci/identify.h"
 #include "start/pci/pci_names.h"
@@ -36,15 +37,7 @@ void Write(const char* text) {
 
 void Write(StringView text) { BenchOut(reinterpret_cast<const char*>(text.Chars()), text.Length()); }
 
-void WriteNumber(uint32_t value) {
-  char digits[10];
-  int at = sizeof digits;
-  do {
-    digits[--at] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  BenchOut(digits + at, static_cast<uint16_t>(sizeof digits - at));
-}
+void WriteNumber(uint32_t value) { Write(DecimalText(value)); }
 
 // Hundredths, e.g. 125 as "1.25".
 void WriteHundredths(uint32_t value) {

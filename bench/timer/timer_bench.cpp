@@ -2,6 +2,7 @@
 // it against the same port sequence in bare assembly, in timer input clocks.
 #include <cstdint>
 
+#include "runtime/number.h"
 #include "runtime/program.h"
 #include "start/timer/fine_timer.h"
 
@@ -31,16 +32,9 @@ void Write(const char* text) {
 }
 
 void WriteNumber(int32_t value) {
-  char digits[12];
-  int at = sizeof digits;
-  const bool negative = value < 0;
-  uint32_t rest = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  do {
-    digits[--at] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  if (negative) digits[--at] = '-';
-  BenchWrite(digits + at, static_cast<uint16_t>(sizeof digits - at));
+  if (value < 0) BenchWrite("-", 1);
+  const ShortString digits = DecimalText(value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value));
+  BenchWrite(reinterpret_cast<const char*>(digits.Chars()), digits.Length());
 }
 
 // Hundredths, e.g. 125 as "1.25".

@@ -19,16 +19,6 @@ void AppendHex(ShortString& line, uint32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) line.Append(static_cast<uint8_t>(kDigits[(value >> shift) & 0xF]));
 }
 
-void AppendDecimal(ShortString& line, uint16_t value) {
-  uint8_t digits[5];
-  uint8_t count = 0;
-  do {
-    digits[count++] = static_cast<uint8_t>('0' + value % 10);
-    value = static_cast<uint16_t>(value / 10);
-  } while (value != 0);
-  while (count > 0) line.Append(digits[--count]);
-}
-
 // The tail as text, the launch token masked as "<token>" wherever it stands and
 // every byte outside 21h-7Eh as \xNN; the closing 0Dh is reported apart.
 void AppendTail(ShortString& line, const uint8_t* tail) {
@@ -87,7 +77,7 @@ void RunProbe(const char* name, const char* codeFile) {
   ShortString tailLine("tail=");
   AppendTail(tailLine, tail);
   ShortString shapeLine("length=");
-  AppendDecimal(shapeLine, tail[0]);
+  shapeLine.Append(DecimalText(tail[0]));
   shapeLine.Append(" cr=");
   shapeLine.Append(tail[0] < 127 && tail[1 + tail[0]] == 0x0D ? '1' : '0');
   // The cursor shape as the BIOS reports it (int 10h AH=03h: CX).
@@ -97,9 +87,9 @@ void RunProbe(const char* name, const char* codeFile) {
   ShortString screenLine("screen=");
   AppendScreen(screenLine);
   screenLine.Append(" cursor=");
-  AppendDecimal(screenLine, console::CursorColumn());
+  screenLine.Append(DecimalText(console::CursorColumn()));
   screenLine.Append(',');
-  AppendDecimal(screenLine, console::CursorRow());
+  screenLine.Append(DecimalText(console::CursorRow()));
   screenLine.Append(" shape=");
   AppendHex(screenLine, regs.ecx & 0xFFFF, 4);
   // The run-time put its Ctrl-Break and Ctrl-C handlers in before this ran; the

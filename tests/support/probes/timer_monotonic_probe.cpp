@@ -2,6 +2,7 @@
 // readings came out smaller than the one before, and how many ticks and readings the
 // run took, then waits for a key so the harness keeps the page.
 #include "runtime/console.h"
+#include "runtime/number.h"
 #include "runtime/program.h"
 #include "runtime/short_string.h"
 #include "start/timer/fine_timer.h"
@@ -9,16 +10,6 @@
 namespace {
 
 constexpr uint32_t kTicksToCover = 40;
-
-void AppendDecimal(ShortString& text, uint32_t number) {
-  uint8_t digits[10];
-  uint8_t count = 0;
-  do {
-    digits[count++] = static_cast<uint8_t>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (count > 0) text.Append(digits[--count]);
-}
 
 }  // namespace
 
@@ -37,11 +28,11 @@ void ProgramMain() {
     previous = now;
   }
   ShortString report("decreases ");
-  AppendDecimal(report, decreases);
+  report.Append(DecimalText(decreases));
   report.Append(" ticks ");
-  AppendDecimal(report, (static_cast<uint32_t>(previous) - static_cast<uint32_t>(first)) >> 16);
+  report.Append(DecimalText((static_cast<uint32_t>(previous) - static_cast<uint32_t>(first)) >> 16));
   report.Append(" readings ");
-  AppendDecimal(report, readings);
+  report.Append(DecimalText(readings));
   console::WriteLine(report);
   console::ReadKey();
 }
