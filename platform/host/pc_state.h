@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "machine/pci_bios_model.h"
+#include "testbed/pci_model/pci_bios_model.h"
 
 namespace vpc {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "machine/pci_bios_model.h"
-#include "machine/pci_machine.h"
+#include "testbed/pci_model/pci_bios_model.h"
+#include "testbed/pci_model/pci_machine.h"
 #include "platform/host/bios.h"
 #include "platform/host/machine.h"
 #include "platform/host/trace.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine/page_mask.h"
+#include "testbed/pci_model/page_mask.h"
 #include "platform/host/pc_state.h"
 #include "platform/host/virtual_pc.h"
 

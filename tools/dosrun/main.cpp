@@ -3,7 +3,7 @@
 // harness types the keys and serves the PCI BIOS. The page at the end comes out as
 // text and as a PNG, and the program's exit code as dos-run's own.
 //
-// The machines are the test machines (tests/support/machines): dos-run only turns
+// The machines are the test machines (testbed/machines): dos-run only turns
 // its command line into a Scenario and the RunResult into files and an exit status.
 #include <fcntl.h>
 #include <poll.h>
@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "platform/host/cp866.h"
-#include "tests/support/run/dos_harness.h"
-#include "tests/support/run/machine.h"
-#include "tests/support/run/run.h"
+#include "testbed/run/dos_harness.h"
+#include "testbed/run/machine.h"
+#include "testbed/run/run.h"
 #include "tools/viren-pc/keys.h"
 #include "tools/viren-pc/options.h"
 #include "tools/viren-pc/screenshot.h"
@@ -48,9 +48,10 @@ standard error, and exits with the program's exit code.
   --keys SCRIPT        the keys, as viren-pc takes them: "Down,Enter", "'1',Break";
                        a key wait after the last key is served Ctrl-Break, and a
                        program that keeps waiting is ended
-  --pci FILE|none      the PCI BIOS: a machine file (see machines/README.md), or
-                       none for a machine without one (default:
-                       machines/demo-controller.machine, the system's controller)
+  --pci FILE|none      the PCI BIOS: a machine file (see
+                       testbed/pci_descriptions/README.md), or none for a machine
+                       without one (default: the system's controller,
+                       testbed/pci_descriptions/demo-controller.machine)
   --tail TEXT          PROGRAM's command tail (default empty); \xHH stands for the
                        byte HH, \\ for a backslash
   --lang LANGUAGE      english or russian: INF\test.inf of the run says so

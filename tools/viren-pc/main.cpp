@@ -62,9 +62,10 @@ Options:
                        does (its exit handlers run); a second one stops it with 255.
   --headless           run without the terminal view, even on a terminal
   --dir FOLDER         the installation folder (see above)
-  --pci FILE|none|host the PCI BIOS: a machine description file (see machines/),
-                       none (no PCI BIOS), or host (default: the devices of
-                       /sys/bus/pci/devices, in bus/device/function order)
+  --pci FILE|none|host the PCI BIOS: a machine description file (see
+                       testbed/pci_descriptions/), none (no PCI BIOS), or host
+                       (default: the devices of /sys/bus/pci/devices, in
+                       bus/device/function order)
   --trace FILE         write the trace as JSON lines to FILE (replaced); see
                        tools/viren-pc/README.md for its lines. The launch token
                        shows as "<launch token>" there, in the screen dump, the

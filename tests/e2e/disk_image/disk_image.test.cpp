@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "tests/support/cp866.h"
-#include "tests/support/machines/dosbox.h"
-#include "tests/support/run/dos_harness.h"
-#include "tests/support/run/e2e.h"
-#include "tests/support/run/run_folder.h"
-#include "tools/dosharness/case_format.h"
+#include "testbed/machines/dosbox.h"
+#include "testbed/run/dos_harness.h"
+#include "testbed/run/e2e.h"
+#include "testbed/run/run_folder.h"
+#include "testbed/dos_harness/case_format.h"
 
 #ifndef VIREN_SOURCE_DIR
 #error "VIREN_SOURCE_DIR must name the source tree"
@@ -109,7 +109,7 @@ class DosBoxFromImage : public run::DosHarnessMachine {
 struct DiskCase {
   const char* name;
   bool hardDisk;
-  const char* machine;   // machines/ file
+  const char* machine;   // testbed/pci_descriptions/ file
   bool englishSettings;  // INF\test.inf with language=[english], else the shipped one (russian)
   bool fullDatabase;     // DATA\PCI.DAT from the full public list, else the shipped one
   const char* keys;

@@ -1,5 +1,5 @@
 // Controller detection end to end, on every machine: START.DLL's identification over
-// the machines/ files and name databases, and the scan record as PCISCAN.COM
+// the testbed/pci_descriptions/ files and name databases, and the scan record as PCISCAN.COM
 // (tests/support/probes) reads it back after the scan over a machine description.
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "tests/e2e/pci/pci_cases.h"
 #include "tests/e2e/start/start_cases.h"
-#include "tests/support/run/e2e.h"
-#include "tests/support/run/run_folder.h"
+#include "testbed/run/e2e.h"
+#include "testbed/run/run_folder.h"
 
 namespace pci_e2e {
 namespace {

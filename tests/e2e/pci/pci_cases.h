@@ -47,7 +47,7 @@ inline const FullListCase kFullListCases[] = {{"pci-controller.machine", 8}, {"p
 
 struct PciCase {
   const char* name;
-  std::string machine;                  // a file of machines/
+  std::string machine;                  // a file of testbed/pci_descriptions/
   std::optional<std::string> database;  // replaces DATA\PCI.DAT; "" keeps the shipped one
   bool removeDatabase = false;
   std::string keys;  // a key script, one key wait a key

@@ -12,7 +12,7 @@
 #include "tests/e2e/launcher/launcher_cases.h"
 #include "tests/e2e/start/start_cases.h"
 #include "tests/support/large_files.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 
 #include "tests/e2e/launcher/launcher_cases.h"
 #include "tests/e2e/robust/robust_cases.h"
-#include "tests/support/machines/virtual_pc.h"
-#include "tests/support/run/run_folder.h"
+#include "testbed/machines/virtual_pc.h"
+#include "testbed/run/run_folder.h"
 
 namespace {
 

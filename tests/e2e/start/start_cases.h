@@ -152,7 +152,7 @@ void ExpectMenuScreen(const Screen& screen, const MenuCase& c) {
 
 struct KeyScriptCase {
   const char* name;
-  const char* machine;  // a file of machines/; nullptr: no PCI BIOS at all
+  const char* machine;  // a file of testbed/pci_descriptions/; nullptr: no PCI BIOS at all
   std::string keys;     // up to the key that decides
   int code;             // START.DLL's exit code, the menu code
 };

@@ -157,7 +157,7 @@ class TmuxRun {
   std::string socket_;
 };
 
-std::string Machine(const char* name) { return Quote(kSource + "/machines/" + name); }
+std::string Machine(const char* name) { return Quote(kSource + "/testbed/pci_descriptions/" + name); }
 
 class TerminalTest : public testing::Test {
  protected:

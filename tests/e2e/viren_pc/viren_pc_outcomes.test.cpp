@@ -63,7 +63,7 @@ class VirenPcTest : public testing::Test {
     outcome.err = ReadFile(scratch_ / "err");
     return outcome;
   }
-  std::string Machine(const char* name) { return Quote(kSource + "/machines/" + name); }
+  std::string Machine(const char* name) { return Quote(kSource + "/testbed/pci_descriptions/" + name); }
   fs::path scratch_;
 };
 

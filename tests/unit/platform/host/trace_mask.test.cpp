@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/page_mask.h"
+#include "testbed/pci_model/page_mask.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"

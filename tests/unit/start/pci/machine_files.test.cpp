@@ -1,4 +1,4 @@
-// Controller detection on the virtual PC itself: the machines/pci-*.machine files
+// Controller detection on the virtual PC itself: the testbed/pci_descriptions/pci-*.machine files
 // served by its PCI BIOS, and the shipped DATA\PCI.DAT read through its DOS files.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -41,7 +41,7 @@ class MachineFiles : public ::testing::Test {
   }
   bool Identify(const std::string& machine) {
     vpc::Reset();
-    EXPECT_TRUE(vpc::LoadPciMachine((kSource + "/machines/" + machine).c_str())) << machine;
+    EXPECT_TRUE(vpc::LoadPciMachine((kSource + "/testbed/pci_descriptions/" + machine).c_str())) << machine;
     PciScanRecord = PciScan{};
     VendorName.Clear();
     DeviceName.Clear();

@@ -47,7 +47,7 @@ std::string Hex(uint32_t value, int digits) {
   return text;
 }
 
-// The machine as machines/README.md describes one.
+// The machine as testbed/pci_descriptions/README.md describes one.
 std::string Description(const PciMachine& machine) {
   if (!machine.bios) return "bios none\n";
   std::string text = "bios signature " + Hex(machine.signature, 8) + "\nbios version " + Hex(machine.versionMajor, 2) +
