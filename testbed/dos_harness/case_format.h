@@ -1,5 +1,5 @@
 // What the DOS test harness and its host-side runner agree on: file names, the case
-// file's statements, the PCI machine image and the log's lines.
+// file's statements, the PCI image and the log's lines.
 //
 // Case file (CASE.TXT in the current directory), one statement a line, numbers in
 // hexadecimal without prefix:
@@ -7,7 +7,7 @@
 //   tail 05 20 41 42 43 0D   the exact command tail bytes (length byte first)
 //   key 1C0D                 a key as int 16h AH=00h returns it (scan << 8 | char)
 //   break                    Ctrl-Break: int 1Bh is raised, then key 0000h is served
-//   pci PCI.BIN              serve int 1Ah AH=B1h from this machine image; without
+//   pci PCI.BIN              serve int 1Ah AH=B1h from this PCI image; without
 //                            it the calls go on to the BIOS underneath
 //   videomode 13             int 10h AH=00h with AL=13h before the target runs;
 //                            without it the mode stays as DOS left it
@@ -97,8 +97,8 @@ constexpr LogRecord kLogEnd{"end", 0};
 // Key waits with the script used up before the harness ends the child itself.
 constexpr int kExhaustedWaitLimit = 8;
 
-// The PCI machine image (PCI.BIN) is laid out as machine/pci_bios_model.h says; the
+// The PCI image (PCI.BIN) is laid out as testbed/pci_model/pci_bios_model.h says; the
 // harness holds one of up to this many bytes.
-constexpr uint16_t kPciMaxImageBytes = machine::kPciImageMaxBytes;
+constexpr uint16_t kPciMaxImageBytes = pci_model::kPciImageMaxBytes;
 
 }  // namespace dosharness

@@ -74,7 +74,7 @@ bool forced;
 
 uint16_t screenSegment;  // far block of screenCapacity text pages
 uint16_t pciSegment;     // far block holding the machine image
-machine::PciImage pciImage;
+pci_model::PciImage pciImage;
 bool pciServed;
 
 uint32_t vectorsBefore[256];
@@ -316,9 +316,9 @@ const char* ReadCase() {
   return ParseCase(length);
 }
 
-// ---- the PCI machine image, in far memory ----
+// ---- the PCI image, in far memory ----
 
-void ReadFar(const machine::PciImage&, uint16_t offset, void* out, uint16_t count) {
+void ReadFar(const pci_model::PciImage&, uint16_t offset, void* out, uint16_t count) {
   FarRead(pciSegment, offset, out, count);
 }
 
@@ -349,7 +349,7 @@ const char* LoadPciImage() {
   if (problem != nullptr) return problem;
   DosResizeBlock(pciSegment, static_cast<uint16_t>((size + 15) / 16));
   pciImage = {ReadFar, size, nullptr};
-  if (!machine::PciImageValid(pciImage)) return "bad pci image";
+  if (!pci_model::PciImageValid(pciImage)) return "bad pci image";
   pciServed = true;
   return nullptr;
 }
@@ -454,7 +454,7 @@ bool Keyboard(HookFrame& frame) {
 bool PciBios(HookFrame& frame) {
   if (!pciServed || static_cast<uint8_t>(frame.eax >> 8) != 0xB1) return false;
   platform::Registers regs = {frame.eax, frame.ebx, frame.ecx, frame.edx, frame.esi, frame.edi, 0, 0};
-  machine::ServePciBios(pciImage, regs);
+  pci_model::ServePciBios(pciImage, regs);
   frame.eax = regs.eax;
   frame.ebx = regs.ebx;
   frame.ecx = regs.ecx;
@@ -490,7 +490,7 @@ void BeginRecord(const LogRecord& record) {
 
 // Writes a page, the secret's cells masked in place first.
 void WriteScreen(const LogRecord& record, int number, uint8_t* bytes) {
-  machine::MaskSecretInPage(bytes, platform::kTextPageBytes, maskSecret, static_cast<size_t>(maskLength));
+  pci_model::MaskSecretInPage(bytes, platform::kTextPageBytes, maskSecret, static_cast<size_t>(maskLength));
   log.Text(record.keyword);
   if (number > 0) {
     log.Char(' ');

@@ -22,7 +22,7 @@
 #include "testbed/run/run_folder.h"
 #include "testbed/run/spawn.h"
 #include "testbed/dos_harness/case_format.h"
-#include "testbed/pci_model/pci_machine.h"
+#include "testbed/pci_model/pci_description.h"
 
 #ifndef VIREN_FREEDOS_FLOPPY
 #error "VIREN_FREEDOS_FLOPPY must name the FreeDOS boot floppy"
@@ -350,10 +350,10 @@ std::string Hex4(unsigned value) {
 
 // The display device the scan would take from `machine`: the first device of the first
 // display class code in the scan's order that the description has.
-const machine::PciMachineDevice* DisplayDevice(const machine::PciMachine& pci) {
+const pci_model::PciDevice* DisplayDevice(const pci_model::PciDescription& pci) {
   if (!pci.bios || pci.signature != 0x20494350) return nullptr;
   for (uint32_t classCode : {0x030000u, 0x030001u, 0x030100u, 0x030200u, 0x038000u}) {
-    for (const machine::PciMachineDevice& device : pci.devices) {
+    for (const pci_model::PciDevice& device : pci.devices) {
       const uint32_t code = device.config[9] | device.config[10] << 8 | device.config[11] << 16;
       if (code == classCode) return &device;
     }
@@ -367,7 +367,7 @@ constexpr unsigned kQemuDisplayVendor = 0x1234;
 constexpr unsigned kQemuDisplayDevice = 0x1111;
 
 // SeaBIOS's PCI BIOS reports QEMU's own devices, and QEMU's cards keep their own
-// identifiers, so a machine description cannot be served as it stands. What the
+// identifiers, so a PCI description cannot be served as it stands. What the
 // system does with it depends only on its display device's class code and on what
 // DATA\PCI.DAT names that device, so the FreeDOS machine realises a description by
 // these two: QEMU's display card of the same class (standard VGA for 030000h, the
@@ -378,14 +378,14 @@ constexpr unsigned kQemuDisplayDevice = 0x1111;
 // far as on the other machines). Without a PCI BIOS or a display device in the description,
 // QEMU has its standard VGA and the database stays as it is (it does not name that
 // card). Other display classes have no card here: the run is refused.
-std::string RealisePciMachine(const std::optional<std::string>& description, const fs::path& drive,
+std::string RealisePciDescription(const std::optional<std::string>& description, const fs::path& drive,
                               Displays& displays) {
   displays = {"VGA"};
   if (!description) return "";
-  machine::PciMachine pci;
+  pci_model::PciDescription pci;
   std::string error;
-  if (!machine::ParsePciMachine(*description, pci, error)) return "machine description: " + error;
-  const machine::PciMachineDevice* display = DisplayDevice(pci);
+  if (!pci_model::ParsePciDescription(*description, pci, error)) return "PCI description: " + error;
+  const pci_model::PciDevice* display = DisplayDevice(pci);
   if (display == nullptr) return "";
   const auto& config = display->config;
   const uint32_t classCode = config[9] | config[10] << 8 | config[11] << 16;
@@ -405,14 +405,14 @@ std::string RealisePciMachine(const std::optional<std::string>& description, con
 class FreeDos : public DosHarnessMachine {
  public:
   FreeDos() = default;
-  // On exactly these display devices, for scenarios without a machine description.
+  // On exactly these display devices, for scenarios without a PCI description.
   explicit FreeDos(Displays displays) : fixedDisplays_(std::move(displays)) {}
 
   std::string Name() const override { return "FreeDos"; }
 
   std::string CannotObserve(Observation what) const override {
-    if (what == Observation::kPciMachine) {
-      return "SeaBIOS's PCI BIOS serves QEMU's own devices; a machine description decides only the display "
+    if (what == Observation::kPciDescription) {
+      return "SeaBIOS's PCI BIOS serves QEMU's own devices; a PCI description decides only the display "
              "card's class and what DATA\\PCI.DAT names it";
     }
     return DosHarnessMachine::CannotObserve(what);
@@ -449,7 +449,7 @@ class FreeDos : public DosHarnessMachine {
     if (fixedDisplays_) {
       displays = *fixedDisplays_;
     } else {
-      error = RealisePciMachine(prepared.pciMachine, prepared.drive, displays);
+      error = RealisePciDescription(prepared.pciDescription, prepared.drive, displays);
     }
     if (error.empty()) error = MakeDisk(prepared.root / "disk.img", prepared.drive, toolOutput);
     if (error.empty()) error = MakeFloppy(prepared.root / "floppy.img", prepared.root, toolOutput);
@@ -502,10 +502,10 @@ const MachineRegistration kRegistration(std::make_unique<FreeDos>());
 }  // namespace
 
 RunResult RunOnQemu(const Scenario& scenario, const std::vector<std::string>& displays) {
-  if (scenario.pciMachine) {
+  if (scenario.pciDescription) {
     RunResult result;
     result.machine = "FreeDos";
-    result.error = "a scenario on QEMU's own devices has no machine description";
+    result.error = "a scenario on QEMU's own devices has no PCI description";
     return result;
   }
   return FreeDos(displays).Run(scenario);

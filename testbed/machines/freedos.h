@@ -25,7 +25,7 @@ namespace run {
 // shows the text page of the VGA-compatible one created last. None: an ISA VGA holds
 // the text page, and the PCI bus has no display device.
 //
-// Runs `scenario` (whose pciMachine must be empty) on FreeDOS on that QEMU machine;
+// Runs `scenario` (whose pciDescription must be empty) on FreeDOS on that QEMU machine;
 // `output` of the result holds a line "query-pci: " with QEMU's answer to QMP's
 // query-pci (its PCI devices, as JSON) for the booted machine.
 RunResult RunOnQemu(const Scenario& scenario, const std::vector<std::string>& displays);

@@ -185,9 +185,9 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
   }
   std::vector<std::string> args = {dist_ + "/viren-pc", "--headless", "--keys", scenario.keys,
                                     "--trace", (folder / "trace.jsonl").string()};
-  if (scenario.pciMachine) {
-    WriteFile(folder / "scenario.machine", *scenario.pciMachine);
-    args.insert(args.end(), {"--pci", (folder / "scenario.machine").string()});
+  if (scenario.pciDescription) {
+    WriteFile(folder / "scenario.pci", *scenario.pciDescription);
+    args.insert(args.end(), {"--pci", (folder / "scenario.pci").string()});
   } else {
     args.insert(args.end(), {"--pci", "none"});
   }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace machine {
+namespace pci_model {
 
 // What stands in for the secret wherever it is masked.
 constexpr char kSecretMarker[] = "<launch token>";
@@ -48,4 +48,4 @@ constexpr int MaskSecretInPage(uint8_t* page, size_t pageBytes, const uint8_t* s
   return masked;
 }
 
-}  // namespace machine
+}  // namespace pci_model

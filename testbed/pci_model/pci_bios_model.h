@@ -1,4 +1,4 @@
-// A PCI BIOS (int 1Ah AH=B1h) served from a PCI machine image: the service the
+// A PCI BIOS (int 1Ah AH=B1h) served from a PCI image: the service the
 // virtual PC offers and the DOS test harness emulates. Freestanding, header-only and
 // free of platform calls (as page_mask.h), so that both test machines answer every
 // call the same way. Only the register block comes from the platform interface.
@@ -8,9 +8,9 @@
 
 #include "platform/platform.h"
 
-namespace machine {
+namespace pci_model {
 
-// PCI machine image, little-endian:
+// PCI image, little-endian:
 //   0 "PCIM"   4 BIOS present (0/1)   5 version major   6 version minor   7 last bus
 //   8 signature (dword)   12 device count (word)
 //   14 devices, in find order: bus, devfn, 256 configuration bytes, 32 bytes of
@@ -185,4 +185,4 @@ inline void ServePciBios(const PciImage& image, platform::Registers& r) {
   }
 }
 
-}  // namespace machine
+}  // namespace pci_model

@@ -9,7 +9,7 @@
 #include "tests/support/launch_token.h"
 #include "testbed/run/run_folder.h"
 #include "testbed/dos_harness/case_format.h"
-#include "testbed/pci_model/pci_machine.h"
+#include "testbed/pci_model/pci_description.h"
 #include "tools/viren-pc/keys.h"
 
 #ifndef VIREN_DOS_BUILD
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kMachineImageName[] = "MACHINE.BIN";
+constexpr char kPciImageName[] = "PCI.BIN";
 
 std::string Hex(unsigned value, int digits) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -96,7 +96,7 @@ std::string DosHarnessMachine::CannotObserve(Observation what) const {
   }
 }
 
-std::string HarnessCaseText(const Scenario& scenario, const std::string& machineImage, std::string& error) {
+std::string HarnessCaseText(const Scenario& scenario, const std::string& pciImage, std::string& error) {
   if (scenario.tail.size() > 126) {
     error = "a command tail has at most 126 characters";
     return "";
@@ -118,7 +118,7 @@ std::string HarnessCaseText(const Scenario& scenario, const std::string& machine
   for (unsigned char byte : scenario.tail) text += " " + Hex(byte, 2);
   text += " 0D\r\n";
   for (uint16_t key : keys) text += key == viren_pc::kCtrlBreak ? "break\r\n" : "key " + Hex(key, 4) + "\r\n";
-  if (!machineImage.empty()) text += "pci " + machineImage + "\r\n";
+  if (!pciImage.empty()) text += "pci " + pciImage + "\r\n";
   for (const ReadFault& fault : scenario.failReads) {
     if (fault.path.empty() || fault.path.size() > 63 || fault.path.find_first_of(" \t\r\n#") != std::string::npos) {
       error = "a read fault's path is 1 to 63 characters without blanks: " + fault.path;
@@ -230,26 +230,26 @@ RunResult DosHarnessMachine::Run(const Scenario& scenario) const {
     result.error = missing;
     return result;
   }
-  std::string machineImage;
+  std::string pciImage;
   std::vector<uint8_t> image;
   std::string error;
   if (HarnessServesPciBios()) {
-    // Without a machine description the harness would pass the calls on to the
+    // Without a PCI description the harness would pass the calls on to the
     // machine's own BIOS; a scenario without one means no PCI BIOS at all.
-    const std::string description = scenario.pciMachine.value_or("bios none\n");
-    machine::PciMachine pci;
-    if (!machine::ParsePciMachine(description, pci, error)) {
-      result.error = "machine description: " + error;
+    const std::string description = scenario.pciDescription.value_or("bios none\n");
+    pci_model::PciDescription pci;
+    if (!pci_model::ParsePciDescription(description, pci, error)) {
+      result.error = "PCI description: " + error;
       return result;
     }
-    image = machine::PciMachineImage(pci);
+    image = pci_model::PciDescriptionImage(pci);
     if (image.size() > dosharness::kPciMaxImageBytes) {
-      result.error = "machine description has too many devices for the harness";
+      result.error = "PCI description has too many devices for the harness";
       return result;
     }
-    machineImage = kMachineImageName;
+    pciImage = kPciImageName;
   }
-  const std::string caseText = HarnessCaseText(scenario, machineImage, error);
+  const std::string caseText = HarnessCaseText(scenario, pciImage, error);
   if (caseText.empty()) {
     result.error = error;
     return result;
@@ -264,15 +264,15 @@ RunResult DosHarnessMachine::Run(const Scenario& scenario) const {
   prepared.timeoutSeconds = scenario.timeoutSeconds;
   prepared.fullSpeed = scenario.fullSpeed;
   prepared.keptScreens = scenario.keptPages;
-  prepared.pciMachine = scenario.pciMachine;
+  prepared.pciDescription = scenario.pciDescription;
   const fs::path build = DosBuild();
   Scenario withHarness = scenario;
   withHarness.testPrograms.push_back(dosharness::kHarnessFileName);
   result.error = PrepareRunFolder(withHarness, build / "dist", {build / "dostest", build / "launcher-probes"},
                                   prepared.drive);
   if (result.error.empty()) {
-    if (!machineImage.empty()) {
-      WriteFile(Resolve(prepared.drive, machineImage), std::string(image.begin(), image.end()));
+    if (!pciImage.empty()) {
+      WriteFile(Resolve(prepared.drive, pciImage), std::string(image.begin(), image.end()));
     }
     WriteFile(Resolve(prepared.drive, dosharness::kCaseFileName), caseText);
     if (RunPrepared(prepared, result.log, result.output, error)) {

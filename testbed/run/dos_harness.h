@@ -1,6 +1,6 @@
 // What every machine that runs the dos build under the DOS test harness (HARNESS.COM,
 // testbed/dos_harness) shares: the case folder (the dos distribution, the scenario's
-// files and test programs, CASE.TXT and the PCI machine image) and the reading of
+// files and test programs, CASE.TXT and the PCI image) and the reading of
 // HARNESS.LOG into a RunResult. A machine of this kind only runs the prepared folder
 // as its C: drive and hands back the log.
 #pragma once
@@ -21,9 +21,9 @@ struct PreparedCase {
   int timeoutSeconds = 60;
   bool fullSpeed = false;
   int keptScreens = 16;         // key-wait screens the harness keeps (memory it holds)
-  // The scenario's PCI machine, for a machine whose own BIOS serves int 1Ah
+  // The scenario's PCI description, for a machine whose own BIOS serves int 1Ah
   // (HarnessServesPciBios false) to realise as best it can.
-  std::optional<std::string> pciMachine;
+  std::optional<std::string> pciDescription;
 };
 
 class DosHarnessMachine : public Machine {
@@ -43,15 +43,15 @@ class DosHarnessMachine : public Machine {
   // could not run it or ran into the timeout.
   virtual bool RunPrepared(const PreparedCase& prepared, std::string& log, std::string& output,
                            std::string& error) const = 0;
-  // True: the harness serves int 1Ah from the scenario's machine description (a
+  // True: the harness serves int 1Ah from the scenario's PCI description (a
   // machine without a PCI BIOS of its own). False: the machine's BIOS serves it.
   virtual bool HarnessServesPciBios() const { return true; }
 };
 
-// The case file the harness reads for `scenario` (machine image named `machineImage`
-// when the scenario has a PCI machine). Empty with `error` set when the harness
+// The case file the harness reads for `scenario` (PCI image named `pciImage`
+// when the scenario has a PCI description). Empty with `error` set when the harness
 // cannot take the scenario.
-std::string HarnessCaseText(const Scenario& scenario, const std::string& machineImage, std::string& error);
+std::string HarnessCaseText(const Scenario& scenario, const std::string& pciImage, std::string& error);
 
 // Parses a harness log into `result`; false with result.error set when it is not
 // complete or the harness could not do its job.

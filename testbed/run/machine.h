@@ -23,7 +23,7 @@ enum class Observation {
   kCursorAndFinalBorder,  // the cursor at key waits, the border after the end
   kStartModeFlag,         // a start video mode with the keep-video-memory flag (bit 7)
   kBiosBreakFlag,         // the BIOS's Ctrl-Break flag (0040:0071h, bit 7) after the program
-  kPciMachine,            // the PCI BIOS serves the scenario's machine description as it stands
+  kPciDescription,        // the PCI BIOS serves the scenario's PCI description as it stands
 };
 
 class Machine {

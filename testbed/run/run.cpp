@@ -9,8 +9,8 @@
 #include "tests/support/launch_token.h"
 #include "tests/support/strings.h"
 
-#ifndef VIREN_MACHINES
-#error "VIREN_MACHINES must name the testbed/pci_descriptions/ folder"
+#ifndef VIREN_PCI_DESCRIPTIONS
+#error "VIREN_PCI_DESCRIPTIONS must name testbed/pci_descriptions"
 #endif
 
 namespace run {
@@ -53,8 +53,8 @@ std::vector<Child> RunResult::ChildrenRunning(const std::string& program) const 
   return found;
 }
 
-std::string MachineFile(const std::string& name) {
-  std::ifstream file(std::string(VIREN_MACHINES) + "/" + name, std::ios::binary);
+std::string PciDescriptionFile(const std::string& name) {
+  std::ifstream file(std::string(VIREN_PCI_DESCRIPTIONS) + "/" + name, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
@@ -68,10 +68,10 @@ void PrintTo(const ReadFault& fault, std::ostream* out) {
 
 void PrintTo(const Scenario& s, std::ostream* out) {
   *out << s.program << " tail \"" << Shown(s.tail) << "\" keys \"" << s.keys << "\"";
-  if (!s.pciMachine) {
+  if (!s.pciDescription) {
     *out << ", no PCI BIOS";
   } else {
-    *out << ", PCI machine of " << s.pciMachine->size() << " bytes";
+    *out << ", PCI description of " << s.pciDescription->size() << " bytes";
   }
   for (const auto& [path, bytes] : s.files) *out << ", file " << path << " (" << bytes.size() << " bytes)";
   for (const std::string& path : s.removed) *out << ", without " << path;

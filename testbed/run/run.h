@@ -28,9 +28,9 @@ struct Scenario {
   std::string program = "LAUNCHER.COM";
   std::string tail;  // the command tail's characters, raw bytes (DOS adds length and 0Dh)
   std::string keys;  // a key script as viren-pc takes it: "Down,Enter", "'1',Break"
-  // The PCI BIOS: a machine description's text (testbed/pci_descriptions/README.md);
+  // The PCI BIOS: a PCI description's text (testbed/pci_descriptions/README.md);
   // none: the machine has no PCI BIOS at all.
-  std::optional<std::string> pciMachine;
+  std::optional<std::string> pciDescription;
   // Files written into the run folder (DOS paths, '\' or '/', an existing file of the
   // same name in any letter case replaced), and files taken out of it.
   std::map<std::string, std::string> files;
@@ -155,8 +155,8 @@ struct RunResult {
   std::vector<Child> ChildrenRunning(const std::string& program) const;
 };
 
-// The text of a file of testbed/pci_descriptions/ (the PCI machine descriptions).
-std::string MachineFile(const std::string& name);
+// The text of a file of testbed/pci_descriptions/ (the PCI descriptions).
+std::string PciDescriptionFile(const std::string& name);
 
 // GoogleTest prints these in words when a check fails.
 void PrintTo(const ReadFault& fault, std::ostream* out);

@@ -31,7 +31,7 @@ using launcher_e2e::HexByte;
 Scenario FaultScenario(const std::string& program, const std::vector<ReadFault>& faults) {
   Scenario scenario;
   scenario.program = program;
-  scenario.pciMachine = run::MachineFile("pci-controller.machine");
+  scenario.pciDescription = run::PciDescriptionFile("controller.pci");
   scenario.files["INF\\TEST.INF"] = test_support::LargeSettings();
   scenario.files["DATA\\PCI.DAT"] = test_support::LargeNameDatabase();
   scenario.failReads = faults;

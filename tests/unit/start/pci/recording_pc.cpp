@@ -69,7 +69,7 @@ void Reset() {
   fs::current_path(Folder());
   for (const auto& entry : fs::directory_iterator(Folder())) fs::remove_all(entry.path());
   vpc::Reset();
-  vpc::LoadPciMachine("");
+  vpc::LoadPciDescription("");
   calls.clear();
   handles.clear();
   opens = 0;
@@ -79,7 +79,7 @@ void Reset() {
 void SetPciMachine(const PciMachine& machine) {
   const fs::path file = Folder() / "machine.txt";
   std::ofstream(file, std::ios::binary) << Description(machine);
-  if (!vpc::LoadPciMachine(file.c_str())) std::fprintf(stderr, "the virtual PC refused the machine:\n%s", Description(machine).c_str());
+  if (!vpc::LoadPciDescription(file.c_str())) std::fprintf(stderr, "the virtual PC refused the machine:\n%s", Description(machine).c_str());
   fs::remove(file);
 }
 

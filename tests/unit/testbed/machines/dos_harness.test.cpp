@@ -64,7 +64,7 @@ run::Scenario ProbeScenario(const std::string& tail, const std::string& keys = "
   scenario.testPrograms = {"PROBE.COM"};
   scenario.tail = tail;
   scenario.keys = keys;
-  scenario.pciMachine = std::move(machine);
+  scenario.pciDescription = std::move(machine);
   return scenario;
 }
 
@@ -266,7 +266,7 @@ constexpr char kMachine[] =
     "failread 00:02.0 18\n";
 
 TEST_P(Harness, ServesThePciBiosFromTheMachineDescription) {
-  VIREN_SKIP_UNLESS_OBSERVED(run::Observation::kPciMachine);
+  VIREN_SKIP_UNLESS_OBSERVED(run::Observation::kPciDescription);
   struct Run {
     std::string tail;
     std::vector<std::string> lines;
@@ -293,7 +293,7 @@ TEST_P(Harness, ServesThePciBiosFromTheMachineDescription) {
 }
 
 TEST_P(Harness, AMachineWithoutPciBiosSetsCarry) {
-  VIREN_SKIP_UNLESS_OBSERVED(run::Observation::kPciMachine);
+  VIREN_SKIP_UNLESS_OBSERVED(run::Observation::kPciDescription);
   const run::RunResult result = Probe("pci", "", "bios none\n");
   EXPECT_EQ(Line(result.finalPage, 1).substr(0, 2), "I1");
 }

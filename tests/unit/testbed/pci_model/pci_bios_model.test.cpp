@@ -1,5 +1,5 @@
 // The PCI BIOS model (the virtual PC's and the DOS harness's) over machine images
-// made from machine description files.
+// made from PCI description files.
 #include "testbed/pci_model/pci_bios_model.h"
 
 #include <gtest/gtest.h>
@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "testbed/pci_model/pci_machine.h"
+#include "testbed/pci_model/pci_description.h"
 
 namespace {
 
 struct Machine {
   std::vector<uint8_t> bytes;
-  machine::PciImage image{};
+  pci_model::PciImage image{};
 
   explicit Machine(const std::string& text) {
-    machine::PciMachine machine;
+    pci_model::PciDescription machine;
     std::string error;
-    EXPECT_TRUE(machine::ParsePciMachine(text, machine, error)) << error;
-    bytes = machine::PciMachineImage(machine);
+    EXPECT_TRUE(pci_model::ParsePciDescription(text, machine, error)) << error;
+    bytes = pci_model::PciDescriptionImage(machine);
     image = {Read, static_cast<uint16_t>(bytes.size()), this};
   }
 
-  static void Read(const machine::PciImage& image, uint16_t offset, void* out, uint16_t count) {
+  static void Read(const pci_model::PciImage& image, uint16_t offset, void* out, uint16_t count) {
     const auto* self = static_cast<const Machine*>(image.context);
     std::memcpy(out, self->bytes.data() + offset, count);
   }
@@ -32,7 +32,7 @@ struct Machine {
   platform::Registers Call(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0, uint32_t esi = 0,
                            uint32_t edi = 0) const {
     platform::Registers r{eax, ebx, ecx, edx, esi, edi, 0, 0};
-    machine::ServePciBios(image, r);
+    pci_model::ServePciBios(image, r);
     return r;
   }
 };
@@ -59,7 +59,7 @@ TEST(PciBiosModel, InstallationCheckReportsSignatureVersionAndLastBus) {
   };
   for (const Case& c : cases) {
     const Machine machine(c.text);
-    ASSERT_TRUE(machine::PciImageValid(machine.image));
+    ASSERT_TRUE(pci_model::PciImageValid(machine.image));
     const platform::Registers r = machine.Call(0xB101, 0xFFFFFFFF, 0xFFFFFFFF);
     EXPECT_EQ(r.carry, 0) << c.text;
     EXPECT_EQ(r.eax & 0xFFFF, 0x0001u) << c.text;
@@ -149,12 +149,12 @@ TEST(PciBiosModel, UnknownFunctionsAreNotSupported) {
 
 TEST(PciBiosModel, ImagesThatAreCutShortOrNotImagesAreRefused) {
   Machine machine(kTwoDisplays);
-  EXPECT_TRUE(machine::PciImageValid(machine.image));
+  EXPECT_TRUE(pci_model::PciImageValid(machine.image));
   machine.image.size = static_cast<uint16_t>(machine.image.size - 1);
-  EXPECT_FALSE(machine::PciImageValid(machine.image));
+  EXPECT_FALSE(pci_model::PciImageValid(machine.image));
   machine.image.size = static_cast<uint16_t>(machine.bytes.size());
   machine.bytes[0] = 'X';
-  EXPECT_FALSE(machine::PciImageValid(machine.image));
+  EXPECT_FALSE(pci_model::PciImageValid(machine.image));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The virtual PC's life: power-on, the private or shared block, and the controls that
 // viren-pc and tests use from outside the programs.
-#include "platform/host/machine.h"
+#include "platform/host/process_state.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

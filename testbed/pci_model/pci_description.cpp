@@ -1,12 +1,12 @@
-// The machine description parser.
-#include "testbed/pci_model/pci_machine.h"
+// The PCI description reader.
+#include "testbed/pci_model/pci_description.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-namespace machine {
+namespace pci_model {
 namespace {
 
 bool ParseHex(const std::string& text, size_t maxDigits, uint32_t& value) {
@@ -48,33 +48,33 @@ void PutDword(std::array<uint8_t, 256>& config, int offset, uint32_t value) {
   PutWord(config, offset + 2, value >> 16);
 }
 
-PciMachineDevice* FindDevice(PciMachine& machine, uint8_t bus, uint8_t devfn) {
-  for (PciMachineDevice& device : machine.devices) {
+PciDevice* FindDevice(PciDescription& description, uint8_t bus, uint8_t devfn) {
+  for (PciDevice& device : description.devices) {
     if (device.bus == bus && device.devfn == devfn) return &device;
   }
   return nullptr;
 }
 
 // One statement; `problem` is set when it is malformed.
-void ParseStatement(const std::vector<std::string>& words, PciMachine& machine, std::string& problem) {
+void ParseStatement(const std::vector<std::string>& words, PciDescription& description, std::string& problem) {
   const std::string& keyword = words[0];
   uint32_t value = 0;
   if (keyword == "bios") {
     if (words.size() == 2 && words[1] == "none") {
-      machine.bios = false;
+      description.bios = false;
     } else if (words.size() == 3 && words[1] == "signature" && ParseHex(words[2], 8, value)) {
-      machine.signature = value;
+      description.signature = value;
     } else if (words.size() == 4 && words[1] == "version") {
       uint32_t major, minor;
       if (!ParseHex(words[2], 2, major) || !ParseHex(words[3], 2, minor)) {
         problem = "bios version wants two hexadecimal bytes";
         return;
       }
-      machine.versionMajor = static_cast<uint8_t>(major);
-      machine.versionMinor = static_cast<uint8_t>(minor);
+      description.versionMajor = static_cast<uint8_t>(major);
+      description.versionMinor = static_cast<uint8_t>(minor);
     } else if (words.size() == 3 && words[1] == "lastbus" && ParseHex(words[2], 2, value)) {
-      machine.lastBusGiven = true;
-      machine.lastBus = static_cast<uint8_t>(value);
+      description.lastBusGiven = true;
+      description.lastBus = static_cast<uint8_t>(value);
     } else {
       problem = "unknown or malformed bios statement";
     }
@@ -92,7 +92,7 @@ void ParseStatement(const std::vector<std::string>& words, PciMachine& machine, 
   }
 
   if (keyword == "device") {
-    if (FindDevice(machine, bus, devfn)) {
+    if (FindDevice(description, bus, devfn)) {
       problem = "device " + words[1] + " is listed twice";
       return;
     }
@@ -100,7 +100,7 @@ void ParseStatement(const std::vector<std::string>& words, PciMachine& machine, 
       problem = "device fields come in name/value pairs";
       return;
     }
-    PciMachineDevice device;
+    PciDevice device;
     device.bus = bus;
     device.devfn = devfn;
     bool haveClass = false, haveVendor = false, haveId = false;
@@ -135,11 +135,11 @@ void ParseStatement(const std::vector<std::string>& words, PciMachine& machine, 
       problem = "a device needs class, vendor and id";
       return;
     }
-    machine.devices.push_back(device);
+    description.devices.push_back(device);
     return;
   }
 
-  PciMachineDevice* device = FindDevice(machine, bus, devfn);
+  PciDevice* device = FindDevice(description, bus, devfn);
   if (keyword == "config" || keyword == "failread") {
     if (!device) {
       problem = "device " + words[1] + " is not listed before this line";
@@ -166,15 +166,15 @@ void ParseStatement(const std::vector<std::string>& words, PciMachine& machine, 
 
 }  // namespace
 
-const PciMachineDevice* PciMachine::Find(uint8_t bus, uint8_t devfn) const {
-  for (const PciMachineDevice& device : devices) {
+const PciDevice* PciDescription::Find(uint8_t bus, uint8_t devfn) const {
+  for (const PciDevice& device : devices) {
     if (device.bus == bus && device.devfn == devfn) return &device;
   }
   return nullptr;
 }
 
-bool ParsePciMachine(const std::string& text, PciMachine& out, std::string& error) {
-  PciMachine machine;
+bool ParsePciDescription(const std::string& text, PciDescription& out, std::string& error) {
+  PciDescription description;
   std::istringstream lines(text);
   std::string line;
   int number = 0;
@@ -187,22 +187,22 @@ bool ParsePciMachine(const std::string& text, PciMachine& out, std::string& erro
     for (std::string word; wordStream >> word;) words.push_back(word);
     if (words.empty()) continue;
     std::string problem;
-    ParseStatement(words, machine, problem);
+    ParseStatement(words, description, problem);
     if (!problem.empty()) {
       error = "line " + std::to_string(number) + ": " + problem;
       return false;
     }
   }
-  if (!machine.lastBusGiven) {
-    for (const PciMachineDevice& device : machine.devices) {
-      if (device.bus > machine.lastBus) machine.lastBus = device.bus;
+  if (!description.lastBusGiven) {
+    for (const PciDevice& device : description.devices) {
+      if (device.bus > description.lastBus) description.lastBus = device.bus;
     }
   }
-  out = machine;
+  out = description;
   return true;
 }
 
-bool LoadPciMachine(const std::string& path, PciMachine& out, std::string& error) {
+bool LoadPciDescription(const std::string& path, PciDescription& out, std::string& error) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     error = path + ": cannot be read (" + std::strerror(errno) + ")";
@@ -210,21 +210,21 @@ bool LoadPciMachine(const std::string& path, PciMachine& out, std::string& error
   }
   std::ostringstream text;
   text << file.rdbuf();
-  if (!ParsePciMachine(text.str(), out, error)) {
+  if (!ParsePciDescription(text.str(), out, error)) {
     error = path + ": " + error;
     return false;
   }
   return true;
 }
 
-// The image is laid out as machine/pci_bios_model.h reads it.
-std::vector<uint8_t> PciMachineImage(const PciMachine& machine) {
-  std::vector<uint8_t> image = {'P', 'C', 'I', 'M', static_cast<uint8_t>(machine.bios ? 1 : 0),
-                                machine.versionMajor, machine.versionMinor, machine.lastBus};
-  for (int i = 0; i < 4; ++i) image.push_back(static_cast<uint8_t>(machine.signature >> (8 * i)));
-  image.push_back(static_cast<uint8_t>(machine.devices.size()));
-  image.push_back(static_cast<uint8_t>(machine.devices.size() >> 8));
-  for (const PciMachineDevice& device : machine.devices) {
+// The image is laid out as pci_bios_model.h reads it.
+std::vector<uint8_t> PciDescriptionImage(const PciDescription& description) {
+  std::vector<uint8_t> image = {'P', 'C', 'I', 'M', static_cast<uint8_t>(description.bios ? 1 : 0),
+                                description.versionMajor, description.versionMinor, description.lastBus};
+  for (int i = 0; i < 4; ++i) image.push_back(static_cast<uint8_t>(description.signature >> (8 * i)));
+  image.push_back(static_cast<uint8_t>(description.devices.size()));
+  image.push_back(static_cast<uint8_t>(description.devices.size() >> 8));
+  for (const PciDevice& device : description.devices) {
     image.push_back(device.bus);
     image.push_back(device.devfn);
     image.insert(image.end(), device.config.begin(), device.config.end());
@@ -239,4 +239,4 @@ std::vector<uint8_t> PciMachineImage(const PciMachine& machine) {
   return image;
 }
 
-}  // namespace machine
+}  // namespace pci_model

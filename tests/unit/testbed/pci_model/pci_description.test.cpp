@@ -1,16 +1,16 @@
-// The machine description parser.
-#include "testbed/pci_model/pci_machine.h"
+// The PCI description reader.
+#include "testbed/pci_model/pci_description.h"
 
 #include <gtest/gtest.h>
 
-using namespace machine;
+using namespace pci_model;
 
 namespace {
 
-TEST(PciMachine, DefaultsOfAnEmptyFile) {
-  PciMachine machine;
+TEST(PciDescription, DefaultsOfAnEmptyFile) {
+  PciDescription machine;
   std::string error;
-  ASSERT_TRUE(ParsePciMachine("# nothing but a comment\n\n", machine, error)) << error;
+  ASSERT_TRUE(ParsePciDescription("# nothing but a comment\n\n", machine, error)) << error;
   EXPECT_TRUE(machine.bios);
   EXPECT_EQ(machine.signature, 0x20494350u);
   EXPECT_EQ(machine.versionMajor, 0x02);
@@ -19,17 +19,17 @@ TEST(PciMachine, DefaultsOfAnEmptyFile) {
   EXPECT_TRUE(machine.devices.empty());
 }
 
-TEST(PciMachine, DeviceFillsItsConfigurationSpace) {
-  PciMachine machine;
+TEST(PciDescription, DeviceFillsItsConfigurationSpace) {
+  PciDescription machine;
   std::string error;
-  ASSERT_TRUE(ParsePciMachine("device 02:1f.7 class 030001 vendor 4b57 id 4D52 rev 01 irq 0B "
+  ASSERT_TRUE(ParsePciDescription("device 02:1f.7 class 030001 vendor 4b57 id 4D52 rev 01 irq 0B "
                               "bar0 E0000008 bar5 0000E001   # the controller\n"
                               "config 02:1F.7 40 DEADBEEF\n"
                               "failread 02:1F.7 18\n",
                               machine, error))
       << error;
   ASSERT_EQ(machine.devices.size(), 1u);
-  const PciMachineDevice& d = machine.devices[0];
+  const PciDevice& d = machine.devices[0];
   EXPECT_EQ(d.bus, 2);
   EXPECT_EQ(d.devfn, 0x1F << 3 | 7);
   const std::vector<std::pair<int, uint8_t>> bytes = {
@@ -44,24 +44,24 @@ TEST(PciMachine, DeviceFillsItsConfigurationSpace) {
   EXPECT_EQ(machine.Find(0, 0xFF), nullptr);
 }
 
-TEST(PciMachine, BiosStatements) {
-  PciMachine machine;
+TEST(PciDescription, BiosStatements) {
+  PciDescription machine;
   std::string error;
-  ASSERT_TRUE(ParsePciMachine("bios signature 12345678\nbios version 03 00\nbios lastbus 04\n"
+  ASSERT_TRUE(ParsePciDescription("bios signature 12345678\nbios version 03 00\nbios lastbus 04\n"
                               "device 07:00.0 class 030000 vendor 1 id 2\n",
                               machine, error));
   EXPECT_EQ(machine.signature, 0x12345678u);
   EXPECT_EQ(machine.versionMajor, 3);
   EXPECT_EQ(machine.versionMinor, 0);
   EXPECT_EQ(machine.lastBus, 4);  // as given, even below a device's bus
-  ASSERT_TRUE(ParsePciMachine("bios none\n", machine, error));
+  ASSERT_TRUE(ParsePciDescription("bios none\n", machine, error));
   EXPECT_FALSE(machine.bios);
 }
 
-TEST(PciMachine, DevicesKeepFileOrder) {
-  PciMachine machine;
+TEST(PciDescription, DevicesKeepFileOrder) {
+  PciDescription machine;
   std::string error;
-  ASSERT_TRUE(ParsePciMachine("device 00:05.0 class 030000 vendor 1 id 1\n"
+  ASSERT_TRUE(ParsePciDescription("device 00:05.0 class 030000 vendor 1 id 1\n"
                               "device 00:01.0 class 030000 vendor 2 id 2\n",
                               machine, error));
   ASSERT_EQ(machine.devices.size(), 2u);
@@ -69,7 +69,7 @@ TEST(PciMachine, DevicesKeepFileOrder) {
   EXPECT_EQ(machine.devices[1].devfn, 1 << 3);
 }
 
-TEST(PciMachine, ErrorsNameTheLine) {
+TEST(PciDescription, ErrorsNameTheLine) {
   struct Case {
     const char* text;
     const char* error;
@@ -91,33 +91,33 @@ TEST(PciMachine, ErrorsNameTheLine) {
       {"bios signature XYZ", "line 1: unknown or malformed bios statement"},
   };
   for (const Case& c : cases) {
-    PciMachine machine;
+    PciDescription machine;
     std::string error;
-    EXPECT_FALSE(ParsePciMachine(c.text, machine, error)) << c.text;
+    EXPECT_FALSE(ParsePciDescription(c.text, machine, error)) << c.text;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
   }
 }
 
-TEST(PciMachine, ExampleMachinesParse) {
-  for (const char* name : {"demo-controller.machine", "demo-plain.machine"}) {
-    PciMachine machine;
+TEST(PciDescription, ShippedDescriptionsParse) {
+  for (const char* name : {"demo-controller.pci", "demo-plain.pci"}) {
+    PciDescription machine;
     std::string error;
-    ASSERT_TRUE(LoadPciMachine(std::string(VIREN_SOURCE_DIR) + "/testbed/pci_descriptions/" + name, machine, error)) << error;
+    ASSERT_TRUE(LoadPciDescription(std::string(VIREN_SOURCE_DIR) + "/testbed/pci_descriptions/" + name, machine, error)) << error;
     bool controller = false;
-    for (const PciMachineDevice& d : machine.devices) {
+    for (const PciDevice& d : machine.devices) {
       controller |= d.config[0] == 0x57 && d.config[1] == 0x4B && d.config[2] == 0x52 && d.config[3] == 0x4D &&
                     d.config[0x0B] == 0x03 && d.config[0x0A] == 0 && d.config[0x09] == 0 && d.bus == 0;
     }
-    EXPECT_EQ(controller, std::string(name) == "demo-controller.machine") << name;
+    EXPECT_EQ(controller, std::string(name) == "demo-controller.pci") << name;
   }
 }
 
-TEST(PciMachine, ImageLayout) {
-  PciMachine machine;
+TEST(PciDescription, ImageLayout) {
+  PciDescription machine;
   std::string error;
-  ASSERT_TRUE(ParsePciMachine("bios lastbus 03\ndevice 01:02.3 class 030000 vendor 4B57 id 4D52\nfailread 01:02.3 09\n",
+  ASSERT_TRUE(ParsePciDescription("bios lastbus 03\ndevice 01:02.3 class 030000 vendor 4B57 id 4D52\nfailread 01:02.3 09\n",
                               machine, error));
-  std::vector<uint8_t> image = PciMachineImage(machine);
+  std::vector<uint8_t> image = PciDescriptionImage(machine);
   ASSERT_EQ(image.size(), 14u + 290u);
   EXPECT_EQ(std::string(image.begin(), image.begin() + 4), "PCIM");
   EXPECT_EQ(image[4], 1);     // BIOS present

@@ -1,4 +1,4 @@
-// Controller detection on the virtual PC itself: the testbed/pci_descriptions/pci-*.machine files
+// Controller detection on the virtual PC itself: the testbed/pci_descriptions/*.pci files
 // served by its PCI BIOS, and the shipped DATA\PCI.DAT read through its DOS files.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,7 +22,7 @@ const std::string kNotFoundFirst = "\x93\xe1\xe2\xe0\xae\xa9\xe1\xe2\xa2\xae \xa
 
 // A scratch current directory, with the shipped database under "data/pci.dat" in
 // lower case: DOS matches names whatever their case.
-class MachineFiles : public ::testing::Test {
+class PciDescriptions : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
@@ -41,7 +41,7 @@ class MachineFiles : public ::testing::Test {
   }
   bool Identify(const std::string& machine) {
     vpc::Reset();
-    EXPECT_TRUE(vpc::LoadPciMachine((kSource + "/testbed/pci_descriptions/" + machine).c_str())) << machine;
+    EXPECT_TRUE(vpc::LoadPciDescription((kSource + "/testbed/pci_descriptions/" + machine).c_str())) << machine;
     PciScanRecord = PciScan{};
     VendorName.Clear();
     DeviceName.Clear();
@@ -51,24 +51,24 @@ class MachineFiles : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(MachineFiles, ShippedDatabaseNamesTheControllerOnly) {
+TEST_F(PciDescriptions, ShippedDatabaseNamesTheControllerOnly) {
   ShipDatabase();
   struct Case {
-    const char* machine;
+    const char* pci;
     bool present;
     uint8_t displayStep;
     std::string vendorName;
   } cases[] = {
-      {"pci-controller.machine", true, 1, "Kestrelwyck Inc"},
-      {"pci-no-controller.machine", false, 1, kNotFoundFirst + "5333 ]"},
-      {"pci-no-bios.machine", false, 0, kNotFoundFirst + "0000 ]"},
+      {"controller.pci", true, 1, "Kestrelwyck Inc"},
+      {"no-controller.pci", false, 1, kNotFoundFirst + "5333 ]"},
+      {"no-bios.pci", false, 0, kNotFoundFirst + "0000 ]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Identify(c.machine), c.present) << c.machine;
-    EXPECT_EQ(PciScanRecord.Display.SearchStep, c.displayStep) << c.machine;
-    EXPECT_EQ(test_support::Str(VendorName), c.vendorName) << c.machine;
+    EXPECT_EQ(Identify(c.pci), c.present) << c.pci;
+    EXPECT_EQ(PciScanRecord.Display.SearchStep, c.displayStep) << c.pci;
+    EXPECT_EQ(test_support::Str(VendorName), c.vendorName) << c.pci;
   }
-  EXPECT_TRUE(Identify("pci-controller.machine"));
+  EXPECT_TRUE(Identify("controller.pci"));
   EXPECT_EQ(test_support::Str(DeviceName), "MORAY Pentium PCI Chipset (KWX)");
   EXPECT_EQ(PciScanRecord.Display.Bar[0], 0xE0000008u);
   EXPECT_EQ(PciScanRecord.Display.InterruptLine, 0x0B);
@@ -78,17 +78,17 @@ TEST_F(MachineFiles, ShippedDatabaseNamesTheControllerOnly) {
   EXPECT_EQ(PciScanRecord.BusCount, 1);
 }
 
-TEST_F(MachineFiles, OtherDisplayControllerIsNotAccepted) {
+TEST_F(PciDescriptions, OtherDisplayControllerIsNotAccepted) {
   ShipDatabase();
-  EXPECT_FALSE(Identify("pci-other-display.machine"));
+  EXPECT_FALSE(Identify("other-display.pci"));
   EXPECT_EQ(PciScanRecord.Display.SearchStep, 5);
   EXPECT_EQ(PciScanRecord.Display.VendorId, 0x4B57);
   EXPECT_EQ(VendorName.Length(), 40);
   EXPECT_EQ(test_support::Str(VendorName), test_support::Str(DeviceName));
 }
 
-TEST_F(MachineFiles, WithoutTheDatabaseTheControllerIsNotNamed) {
-  EXPECT_FALSE(Identify("pci-controller.machine"));
+TEST_F(PciDescriptions, WithoutTheDatabaseTheControllerIsNotNamed) {
+  EXPECT_FALSE(Identify("controller.pci"));
   EXPECT_EQ(test_support::Str(VendorName), kNotFoundFirst + "4B57 ]");
   EXPECT_EQ(test_support::Str(DeviceName), "");
 }

@@ -1,4 +1,4 @@
-// Machine description files: the PCI BIOS and devices a virtual or emulated PC offers.
+// PCI description files: the PCI BIOS and devices a virtual or emulated PC offers.
 //
 // Plain text, one statement a line, '#' starts a comment, numbers hexadecimal
 // without prefix:
@@ -14,33 +14,33 @@
 #include <string>
 #include <vector>
 
-namespace machine {
+namespace pci_model {
 
-struct PciMachineDevice {
+struct PciDevice {
   uint8_t bus = 0;
   uint8_t devfn = 0;  // device << 3 | function
   std::array<uint8_t, 256> config{};
   std::bitset<256> failingOffsets;
 };
 
-struct PciMachine {
+struct PciDescription {
   bool bios = true;
   uint32_t signature = 0x20494350;  // "PCI "
   uint8_t versionMajor = 0x02;
   uint8_t versionMinor = 0x10;
   bool lastBusGiven = false;
   uint8_t lastBus = 0;  // when not given: the highest bus among the devices
-  std::vector<PciMachineDevice> devices;  // in the order of the file
+  std::vector<PciDevice> devices;  // in the order of the file
 
   // The device at bus/devfn, or nullptr.
-  const PciMachineDevice* Find(uint8_t bus, uint8_t devfn) const;
+  const PciDevice* Find(uint8_t bus, uint8_t devfn) const;
 };
 
 // Parses `text`; on failure `error` says which line and why.
-bool ParsePciMachine(const std::string& text, PciMachine& out, std::string& error);
-bool LoadPciMachine(const std::string& path, PciMachine& out, std::string& error);
+bool ParsePciDescription(const std::string& text, PciDescription& out, std::string& error);
+bool LoadPciDescription(const std::string& path, PciDescription& out, std::string& error);
 
-// The binary image that the PCI BIOS model serves (machine/pci_bios_model.h).
-std::vector<uint8_t> PciMachineImage(const PciMachine& machine);
+// The binary image that the PCI BIOS model serves (pci_bios_model.h).
+std::vector<uint8_t> PciDescriptionImage(const PciDescription& description);
 
-}  // namespace machine
+}  // namespace pci_model
