@@ -133,29 +133,25 @@ TEST(DiskImageInDosBox, LauncherRunsFromTheImageAndHandsTheMenuCodeOn) {
   for (bool hardDisk : {false, true}) {
     const DosBoxFromImage machine(hardDisk);
     if (std::string missing = machine.Missing(); !missing.empty()) GTEST_SKIP() << missing;
-    std::vector<const DiskCase*> cases;
-    std::vector<Scenario> scenarios;
+    std::vector<DiskCase> cases;
     for (const DiskCase& c : kCases) {
       if (c.hardDisk != hardDisk) continue;
       if (c.fullDatabase && !haveFullDatabase) {
         std::cout << c.name << ": skipped, no public PCI ID list (package pci.ids)\n";
         continue;
       }
+      cases.push_back(c);
+    }
+    auto scenarioOf = [&](const DiskCase& c) {
       Scenario scenario;
       scenario.program = "LAUNCHER.COM";
       scenario.keys = c.keys;
       scenario.pciMachine = run::MachineFile(c.machine);
       if (c.englishSettings) scenario.files["INF\\test.inf"] = "language=[english]\r\n";
       if (c.fullDatabase) scenario.files["DATA\\PCI.DAT"] = fullDatabase;
-      cases.push_back(&c);
-      scenarios.push_back(scenario);
-    }
-    const std::vector<RunResult> results = machine.RunAll(scenarios);
-    for (size_t i = 0; i < results.size(); ++i) {
-      const DiskCase& c = *cases[i];
-      SCOPED_TRACE(c.name);
-      const RunResult& result = results[i];
-      VIREN_ASSERT_RAN(result);
+      return scenario;
+    };
+    run::RunTable(machine, cases, scenarioOf, [](const DiskCase& c, const RunResult& result) {
       EXPECT_EQ(result.exitCode, 0) << "the launcher always ends with 0";
       ASSERT_FALSE(result.waits.empty()) << "START.DLL never waited for a key";
       const run::Page& menu = result.waits[0];
@@ -175,7 +171,7 @@ TEST(DiskImageInDosBox, LauncherRunsFromTheImageAndHandsTheMenuCodeOn) {
       }
       EXPECT_TRUE(result.changedVectors.empty()) << result.changedVectors.size() << " vectors left changed";
       EXPECT_FALSE(result.forced) << "a program kept waiting for keys";
-    }
+    });
   }
 }
 
