@@ -12,7 +12,7 @@
 #include "common/identity.h"
 #include "common/launch_protocol.h"
 #include "fuzz/targets/fuzz_support.h"
-#include "platform/host/machine.h"
+#include "platform/host/process_state.h"
 #include "start/launch_guard.h"
 #include "start/start_program.h"
 

@@ -12,11 +12,11 @@
 
 #include "tests/support/command.h"
 #include "tests/support/cp866.h"
-#include "tests/support/machines/dosbox.h"
-#include "tests/support/run/dos_harness.h"
-#include "tests/support/run/e2e.h"
-#include "tests/support/run/run_folder.h"
-#include "tools/dosharness/case_format.h"
+#include "testbed/machines/dosbox.h"
+#include "testbed/run/dos_harness.h"
+#include "testbed/run/e2e.h"
+#include "testbed/run/run_folder.h"
+#include "testbed/dos_harness/case_format.h"
 
 #ifndef VIREN_SOURCE_DIR
 #error "VIREN_SOURCE_DIR must name the source tree"
@@ -44,7 +44,7 @@ test_support::CommandResult Shell(const std::string& command) {
 // DOSBox with the installation on a disk image that make-disk writes from the prepared
 // case folder (the dos build's programs, with the scenario's INF\test.inf and
 // DATA\PCI.DAT). The harness's own files in the folder's root (HARNESS.COM, CASE.TXT,
-// the PCI machine image) go onto the image's root beside it; the harness runs from
+// the PCI image) go onto the image's root beside it; the harness runs from
 // there and HARNESS.LOG is read back from the image.
 class DosBoxFromImage : public run::DosHarnessMachine {
  public:
@@ -104,7 +104,7 @@ class DosBoxFromImage : public run::DosHarnessMachine {
 struct DiskCase {
   const char* name;
   bool hardDisk;
-  const char* machine;   // machines/ file
+  const char* pci;   // testbed/pci_descriptions/ file
   bool englishSettings;  // INF\test.inf with language=[english], else the shipped one (russian)
   bool fullDatabase;     // DATA\PCI.DAT from the full public list, else the shipped one
   const char* keys;
@@ -115,11 +115,11 @@ struct DiskCase {
 // gives 8 ("08"), without it 1. The key 2 with the controller gives 9, which starts
 // nothing more. The full database has the controller's records at its end.
 const DiskCase kCases[] = {
-    {"FloppyShippedFilesController", false, "pci-controller.machine", false, false, "Enter,Enter", "08"},
-    {"FloppyEnglishNoController", false, "pci-no-controller.machine", true, false, "Enter,Enter", "01"},
-    {"FloppyFullDatabaseController", false, "pci-controller.machine", true, true, "'1',Enter", "08"},
-    {"HardDiskFullDatabaseController", true, "pci-controller.machine", true, true, "Enter,Enter", "08"},
-    {"HardDiskShippedFilesKey2", true, "pci-controller.machine", false, false, "'2'", ""},
+    {"FloppyShippedFilesController", false, "controller.pci", false, false, "Enter,Enter", "08"},
+    {"FloppyEnglishNoController", false, "no-controller.pci", true, false, "Enter,Enter", "01"},
+    {"FloppyFullDatabaseController", false, "controller.pci", true, true, "'1',Enter", "08"},
+    {"HardDiskFullDatabaseController", true, "controller.pci", true, true, "Enter,Enter", "08"},
+    {"HardDiskShippedFilesKey2", true, "controller.pci", false, false, "'2'", ""},
 };
 
 TEST(DiskImageInDosBox, LauncherRunsFromTheImageAndHandsTheMenuCodeOn) {
@@ -141,7 +141,7 @@ TEST(DiskImageInDosBox, LauncherRunsFromTheImageAndHandsTheMenuCodeOn) {
       Scenario scenario;
       scenario.program = "LAUNCHER.COM";
       scenario.keys = c.keys;
-      scenario.pciMachine = run::MachineFile(c.machine);
+      scenario.pciDescription = run::PciDescriptionFile(c.pci);
       if (c.englishSettings) scenario.files["INF\\test.inf"] = "language=[english]\r\n";
       if (c.fullDatabase) scenario.files["DATA\\PCI.DAT"] = fullDatabase;
       return scenario;

@@ -10,7 +10,7 @@
 
 #include "tests/e2e/start/start_cases.h"
 #include "tests/support/cp866.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace {
 
@@ -43,23 +43,23 @@ TEST_P(HostileFiles, RandomSettingsAndNameDatabaseStillReachTheRussianMenu) {
     const char* name;
     const char* file;  // nullptr: the distribution's files
     std::string contents;
-    const char* machine;
+    const char* pci;
     uint8_t code;  // Enter: 1 without the controller, 8 with it
   } table[] = {
-      {"random settings file", "INF\\TEST.INF", RandomBytes(1001, kMiB, noCtrlZ), "pci-no-controller.machine", 1},
-      {"random settings file with Ctrl-Z", "INF\\TEST.INF", RandomBytes(1002, kMiB, ""), "pci-no-controller.machine", 1},
-      {"settings file without a CR", "INF\\TEST.INF", RandomBytes(1003, kMiB, noCrNoCtrlZ), "pci-no-controller.machine", 1},
-      {"random name database", "DATA\\PCI.DAT", RandomBytes(1004, kMiB, noCtrlZ), "pci-controller.machine", 1},
-      {"random name database, no PCI BIOS", "DATA\\PCI.DAT", RandomBytes(1005, kMiB, noCtrlZ), "pci-no-bios.machine", 1},
+      {"random settings file", "INF\\TEST.INF", RandomBytes(1001, kMiB, noCtrlZ), "no-controller.pci", 1},
+      {"random settings file with Ctrl-Z", "INF\\TEST.INF", RandomBytes(1002, kMiB, ""), "no-controller.pci", 1},
+      {"settings file without a CR", "INF\\TEST.INF", RandomBytes(1003, kMiB, noCrNoCtrlZ), "no-controller.pci", 1},
+      {"random name database", "DATA\\PCI.DAT", RandomBytes(1004, kMiB, noCtrlZ), "controller.pci", 1},
+      {"random name database, no PCI BIOS", "DATA\\PCI.DAT", RandomBytes(1005, kMiB, noCtrlZ), "no-bios.pci", 1},
       // The same machine with the shipped database finds the controller.
-      {"shipped database", nullptr, "", "pci-controller.machine", 8},
+      {"shipped database", nullptr, "", "controller.pci", 8},
   };
   auto scenarioOf = [](const auto& c) {
     run::Scenario scenario;
     scenario.program = "START.DLL";
     scenario.tail = start_cases::LauncherTail();
     scenario.keys = "Enter";
-    scenario.pciMachine = run::MachineFile(c.machine);
+    scenario.pciDescription = run::PciDescriptionFile(c.pci);
     if (c.file) scenario.files[c.file] = c.contents;
     scenario.timeoutSeconds = 120;
     return scenario;

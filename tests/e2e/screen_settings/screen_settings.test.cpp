@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/cp866.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/start/start_cases.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace {
 
@@ -21,12 +21,12 @@ using start_cases::LauncherTail;
 // Channel 0 as at power-on: low then high byte, mode 3, binary.
 constexpr int kTimerMode3 = 0x36;
 
-Scenario Start(const std::string& tail, const std::string& keys, const char* machine = "pci-no-controller.machine") {
+Scenario Start(const std::string& tail, const std::string& keys, const char* machine = "no-controller.pci") {
   Scenario scenario;
   scenario.program = "START.DLL";
   scenario.tail = tail;
   scenario.keys = keys;
-  if (machine) scenario.pciMachine = run::MachineFile(machine);
+  if (machine) scenario.pciDescription = run::PciDescriptionFile(machine);
   return scenario;
 }
 
@@ -99,7 +99,7 @@ TEST_P(StartProgram, MenuInEachLanguageWithABlueBorder) {
 }
 
 TEST_P(StartProgram, KeyScriptsWithAndWithoutTheController) {
-  auto scenarioOf = [](const auto& c) { return Start(LauncherTail(), c.keys + ",Esc", c.machine); };
+  auto scenarioOf = [](const auto& c) { return Start(LauncherTail(), c.keys + ",Esc", c.pci); };
   run::RunTable(machine(), start_cases::KeyScripts(), scenarioOf, [](const auto& c, const RunResult& result) {
     EXPECT_EQ(result.exitCode, c.code);
     EXPECT_FALSE(result.keysExhausted);
@@ -136,7 +136,7 @@ TEST_P(StartProgram, ReadErrorsEndWithTheRunTimeErrorNumber) {
       {"name database", {"DATA\\PCI.DAT", 20, 30}, {1}},
   };
   auto scenarioOf = [](const auto& c) {
-    Scenario scenario = Start(LauncherTail(), "Enter", "pci-controller.machine");
+    Scenario scenario = Start(LauncherTail(), "Enter", "controller.pci");
     scenario.failReads = {c.fault};
     return scenario;
   };
@@ -154,19 +154,19 @@ TEST_P(StartProgram, ReadErrorsEndWithTheRunTimeErrorNumber) {
 TEST_P(StartProgram, TheWholeSystemHandsTheMenuCodeToTheMainApplication) {
   const struct {
     const char* name;
-    const char* machine;
+    const char* pci;
     std::string keys;
     const char* virmainCode;  // nullptr: VIRMAIN.DLL is not started
   } table[] = {
       {"Enter without the controller", nullptr, "Enter,Enter", "01"},
-      {"Enter with the controller", "pci-controller.machine", "Enter,Enter", "08"},
-      {"Up Up Up Enter without it", "pci-no-controller.machine", "Up,Up,Up,Enter,Enter", "07"},
-      {"2 with the controller", "pci-controller.machine", "2", nullptr},
-      {"Ctrl-Break in the menu", "pci-controller.machine", "Break,Enter", "FF"},
+      {"Enter with the controller", "controller.pci", "Enter,Enter", "08"},
+      {"Up Up Up Enter without it", "no-controller.pci", "Up,Up,Up,Enter,Enter", "07"},
+      {"2 with the controller", "controller.pci", "2", nullptr},
+      {"Ctrl-Break in the menu", "controller.pci", "Break,Enter", "FF"},
       {"Esc", nullptr, "Esc", nullptr},
   };
   auto scenarioOf = [](const auto& c) {
-    Scenario scenario = Start("", c.keys, c.machine);
+    Scenario scenario = Start("", c.keys, c.pci);
     scenario.program = "LAUNCHER.COM";
     return scenario;
   };

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/start/start_cases.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ Scenario StartIn(int mode, const std::string& tail) {
   scenario.program = "START.DLL";
   scenario.tail = tail;
   scenario.keys = "Esc";
-  scenario.pciMachine = run::MachineFile("pci-no-controller.machine");
+  scenario.pciDescription = run::PciDescriptionFile("no-controller.pci");
   scenario.removed.push_back("INF\\TEST.INF");
   scenario.videoMode = mode;
   return scenario;
