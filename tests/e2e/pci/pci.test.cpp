@@ -46,25 +46,19 @@ class PciDetection : public run::OnEveryMachine {
 };
 
 TEST_P(PciDetection, MenuFollowsTheControllerDecision) {
-  const std::vector<PciCase> table = Cases();
-  std::vector<Scenario> scenarios;
-  for (const PciCase& c : table) {
+  auto scenarioOf = [](const PciCase& c) {
     Scenario s = StartScenario(c.pci, c.keys);
     if (c.database) s.files["DATA\\PCI.DAT"] = *c.database;
     if (c.removeDatabase) s.removed = {"DATA\\PCI.DAT"};
-    scenarios.push_back(s);
-  }
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(table[i].name);
-    const RunResult& r = results[i];
-    VIREN_ASSERT_RAN(r);
+    return s;
+  };
+  run::RunTable(machine(), Cases(), scenarioOf, [](const PciCase& c, const RunResult& r) {
     EXPECT_EQ(r.termination, 0);
-    EXPECT_EQ(r.exitCode, table[i].exitCode);
-    const size_t keys = static_cast<size_t>(std::count(table[i].keys.begin(), table[i].keys.end(), ',')) + 1;
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    const size_t keys = static_cast<size_t>(std::count(c.keys.begin(), c.keys.end(), ',')) + 1;
     ASSERT_EQ(r.waits.size(), keys) << "a key wait for each key";
-    ExpectSelectedRow(r.waits.back(), table[i].selectedRowAtLastWait);
-  }
+    ExpectSelectedRow(r.waits.back(), c.selectedRowAtLastWait);
+  });
 }
 
 // The database pcidat builds from the public list, with the controller's records last.
@@ -72,20 +66,17 @@ TEST_P(PciDetection, FullPublicListNamesTheController) {
   if (std::string(PCI_FULL_DATABASE).empty()) GTEST_SKIP() << "no public PCI ID list (package pci.ids)";
   const std::string database = run::ReadFile(PCI_FULL_DATABASE);
   ASSERT_GT(database.size(), 100000u) << PCI_FULL_DATABASE;
-  std::vector<Scenario> scenarios;
-  for (const FullListCase& c : kFullListCases) {
+  auto scenarioOf = [&](const FullListCase& c) {
     Scenario s = StartScenario(c.pci, "Enter");
     s.files["DATA\\PCI.DAT"] = database;
     s.fullSpeed = true;
     s.timeoutSeconds = 120;
-    scenarios.push_back(s);
-  }
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(kFullListCases[i].pci);
-    VIREN_ASSERT_RAN(results[i]);
-    EXPECT_EQ(results[i].exitCode, kFullListCases[i].exitCode);
-  }
+    return s;
+  };
+  auto nameOf = [](const FullListCase& c, size_t) { return std::string(c.pci); };
+  run::RunTable(machine(), kFullListCases, nameOf, scenarioOf, [](const FullListCase& c, const RunResult& result) {
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  });
 }
 
 TEST_P(PciDetection, ReadErrorInTheDatabaseIsTheRunTimeErrorReport) {

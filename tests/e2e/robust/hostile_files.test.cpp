@@ -54,8 +54,7 @@ TEST_P(HostileFiles, RandomSettingsAndNameDatabaseStillReachTheRussianMenu) {
       // The same machine with the shipped database finds the controller.
       {"shipped database", nullptr, "", "controller.pci", 8},
   };
-  std::vector<run::Scenario> scenarios;
-  for (const auto& c : table) {
+  auto scenarioOf = [](const auto& c) {
     run::Scenario scenario;
     scenario.program = "START.DLL";
     scenario.tail = start_cases::LauncherTail();
@@ -63,16 +62,12 @@ TEST_P(HostileFiles, RandomSettingsAndNameDatabaseStillReachTheRussianMenu) {
     scenario.pciDescription = run::PciDescriptionFile(c.pci);
     if (c.file) scenario.files[c.file] = c.contents;
     scenario.timeoutSeconds = 120;
-    scenarios.push_back(scenario);
-  }
-  const std::vector<run::RunResult> results = machine().RunAll(scenarios);
+    return scenario;
+  };
   const std::string line1 = Cp866(" 1. Запуск System VIREN v.4.0.569 от 9 октября 2004 г. ") + "\x10";
   const std::string line2 = Cp866(" 2. Выход из программы");
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(table[i].name);
-    const run::RunResult& result = results[i];
-    VIREN_ASSERT_RAN(result);
-    EXPECT_EQ(result.exitCode, table[i].code) << "the key's menu code";
+  run::RunTable(machine(), table, scenarioOf, [&](const auto& c, const run::RunResult& result) {
+    EXPECT_EQ(result.exitCode, c.code) << "the key's menu code";
     EXPECT_EQ(result.termination, 0) << "a normal end";
     EXPECT_EQ(result.keyWaits, 1);
     ASSERT_EQ(result.waits.size(), 1u);
@@ -87,7 +82,7 @@ TEST_P(HostileFiles, RandomSettingsAndNameDatabaseStillReachTheRussianMenu) {
     EXPECT_TRUE(result.changedVectors.empty()) << result.changedVectors.size() << " vectors left changed";
     EXPECT_FALSE(result.forced);
     EXPECT_FALSE(result.keysExhausted);
-  }
+  });
 }
 
 VIREN_ON_EVERY_MACHINE(HostileFiles);

@@ -19,9 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::RunCommand;
 
 const std::string kDist = VIREN_HOST_DIST;
 const std::string kSource = VIREN_SOURCE_DIR;
@@ -30,17 +33,6 @@ std::string Quote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-  pclose(pipe);
-  return out;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -96,7 +88,7 @@ class TmuxRun {
   }
 
   std::string Tmux(const std::string& command) const {
-    return Output("tmux -u -L " + socket_ + " " + command + " 2>/dev/null");
+    return RunCommand("tmux -u -L " + socket_ + " " + command + " 2>/dev/null").output;
   }
   void Keys(const std::vector<std::string>& keys) const {
     for (const std::string& key : keys) Tmux("send-keys -t t " + Quote(key));
@@ -379,9 +371,9 @@ TEST_F(TerminalTest, RunScriptChecksItsOptions) {
       {"--pcidat", 2, "--pcidat needs a file"},
   };
   for (const Case& c : cases) {
-    const std::string output = Output(Quote(kSource + "/run.sh") + " " + c.arguments + " 2>&1; echo \"status=$?\"");
-    EXPECT_NE(output.find(c.says), std::string::npos) << c.arguments << ": " << output;
-    EXPECT_NE(output.find("status=" + std::to_string(c.status) + "\n"), std::string::npos) << c.arguments << ": " << output;
+    const test_support::CommandResult result = RunCommand(Quote(kSource + "/run.sh") + " " + c.arguments + " 2>&1");
+    EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << ": " << result.output;
+    EXPECT_EQ(result.status, c.status) << c.arguments << ": " << result.output;
   }
 }
 

@@ -1,7 +1,6 @@
 // What viren-pc tells about a run, as a user reads it: every failure with a non-zero
 // exit status and its reason, the summary a headless run ends with, the trace's
 // kinds of lines, and the folder it takes the programs from.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/command.h"
 
 namespace {
 
@@ -53,15 +54,10 @@ class VirenPcTest : public testing::Test {
   // dist unless given).
   Outcome Run(const std::string& arguments, const fs::path& folder = {}) {
     const fs::path from = folder.empty() ? scratch_ / "dist" : folder;
-    const std::string command = "cd " + Quote(from.string()) + " && " + Quote(kViren) + " " + arguments + " >" +
-                                Quote((scratch_ / "out").string()) + " 2>" + Quote((scratch_ / "err").string()) +
-                                " </dev/null";
-    Outcome outcome;
-    const int status = system(command.c_str());
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = ReadFile(scratch_ / "out");
-    outcome.err = ReadFile(scratch_ / "err");
-    return outcome;
+    const test_support::CommandResult result = test_support::RunCommand(
+        "cd " + Quote(from.string()) + " && " + Quote(kViren) + " " + arguments + " 2>" +
+        Quote((scratch_ / "err").string()) + " </dev/null");
+    return {result.status, result.output, ReadFile(scratch_ / "err")};
   }
   std::string Description(const char* name) { return Quote(kSource + "/testbed/pci_descriptions/" + name); }
   fs::path scratch_;

@@ -6,12 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "testbed/run/run_folder.h"
-#include "testbed/run/spawn.h"
+#include "tests/support/command.h"
 
 namespace {
 
@@ -38,30 +37,18 @@ class DosImages : public ::testing::Test {
   }
   void TearDown() override { run::RemoveScratchFolder(scratch_); }
 
-  // Runs `argv` in the copy; its exit status, its output in `output`.
-  int Run(std::vector<std::string> argv, std::string& output) {
-    const std::string log = (scratch_ / "output.txt").string();
-    fs::remove(log);
-    std::string error;
-    const pid_t pid = run::Spawn({std::move(argv), sources_.string(), log, "", {}, false}, error);
-    if (pid < 0) {
-      output = error;
-      return -1;
-    }
-    const int status = run::WaitForExit(pid);
-    output = run::ReadFile(log);
-    return status;
+  // Runs `command` in the copy, standard error with its output.
+  test_support::CommandResult Run(const std::string& command) const {
+    return test_support::RunCommand("cd " + Quoted(sources_) + " && " + command + " 2>&1");
   }
+  static std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
   // The fixture `dos_images_up_to_date`, run by ctest as the inner loop does.
   void RunFixture() {
-    std::string output;
-    ASSERT_EQ(Run({VIREN_CTEST, "--test-dir", (sources_ / "build/host").string(), "-R", "^dos_images_up_to_date$",
-                   "--output-on-failure"},
-                  output),
-              0)
-        << output;
-    ASSERT_NE(output.find("0 tests failed out of 1"), std::string::npos) << output;
+    const test_support::CommandResult ctest =
+        Run(Quoted(VIREN_CTEST) + " --test-dir build/host -R '^dos_images_up_to_date$' --output-on-failure");
+    ASSERT_EQ(ctest.status, 0) << ctest.output;
+    ASSERT_NE(ctest.output.find("0 tests failed out of 1"), std::string::npos) << ctest.output;
   }
 
   std::string Image() const { return run::ReadFile(sources_ / "build/dos/dist/START.DLL"); }
@@ -71,8 +58,8 @@ class DosImages : public ::testing::Test {
 };
 
 TEST_F(DosImages, AnEditedDosSourceIsBuiltBeforeTheSuitesRun) {
-  std::string output;
-  ASSERT_EQ(Run({VIREN_CMAKE, "--preset", "host"}, output), 0) << output;
+  const test_support::CommandResult configure = Run(Quoted(VIREN_CMAKE) + " --preset host");
+  ASSERT_EQ(configure.status, 0) << configure.output;
   ASSERT_FALSE(fs::exists(sources_ / "build/dos")) << "configuring the host tree made the dos tree";
 
   // A host tree without its dos tree: the fixture configures and builds one.

@@ -1,5 +1,5 @@
-// Test helpers for the start program: reading cells of the text page.
-#include "text_page.h"
+// The virtual PC's text page read by column and row.
+#include "tests/support/text_page.h"
 
 #include <cstdio>
 
@@ -23,6 +23,20 @@ std::string RowText(uint8_t row, uint8_t first, uint8_t last) {
     text += static_cast<char>(CharacterAt(static_cast<uint8_t>(column), row));
   }
   return text;
+}
+
+std::string Row(uint8_t row) {
+  std::string text = RowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+void DumpScreenToStderr() {
+  for (uint8_t row = 1; row <= 25; ++row) {
+    const std::string text = Row(row);
+    if (!text.empty()) std::fprintf(stderr, "row %u: %s\n", row, text.c_str());
+  }
+  std::fflush(stderr);
 }
 
 std::string CheckSpan(const Span& span) {

@@ -1,19 +1,23 @@
-// Test helpers for the start program: reading cells of the virtual PC's text page.
+// The virtual PC's colour text page as the tests read it: cells, rows and spans,
+// columns and rows counted from 1 as the system counts them.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-
-#include "tests/support/cp866.h"
 
 namespace testpage {
 
-uint8_t CharacterAt(uint8_t column, uint8_t row);  // 1-based, column first
+uint8_t CharacterAt(uint8_t column, uint8_t row);  // column first
 uint8_t AttributeAt(uint8_t column, uint8_t row);
 
 // The characters of `row` from `first` to `last`, as CP866 bytes.
 std::string RowText(uint8_t row, uint8_t first = 1, uint8_t last = 80);
+// A whole row without its trailing blanks.
+std::string Row(uint8_t row);
+
+// Every row that is not blank as "row N: text" on standard error. Installed as an
+// exit handler, it shows a death test what the program left on the screen.
+void DumpScreenToStderr();
 
 // One span of a row: the columns `first` to `last` hold `text` (or its one
 // character repeated) in `attribute`.
