@@ -58,7 +58,7 @@ input_file() {
   realpath -- "$file"
 }
 
-machine="$root/machines/demo-controller.machine"
+machine="$root/testbed/pci_descriptions/demo-controller.pci"
 target=host
 lang=""
 inf=""
@@ -70,7 +70,7 @@ while (($#)); do
       set -- "${1%%=*}" "${1#*=}" "${@:2}"
       continue ;;
     --help | -h) usage; exit 0 ;;
-    --plain) machine="$root/machines/demo-plain.machine" ;;
+    --plain) machine="$root/testbed/pci_descriptions/demo-plain.pci" ;;
     --host-pci) machine=host ;;
     --dosbox) target=dos ;;
     --lang)

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/machine.h"
+#include "platform/host/process_state.h"
 #include "platform/host/trace.h"
-#include "runtime/program.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // dos-run: the DOS build run headless on a DOS machine (DOSBox, later FreeDOS), for
-// users. The key script and the PCI machine file are viren-pc's; the DOS test
+// users. The key script and the PCI description are viren-pc's; the DOS test
 // harness types the keys and serves the PCI BIOS. The page at the end comes out as
 // text and as a PNG, and the program's exit code as dos-run's own.
 //
-// The machines are the test machines (tests/support/machines): dos-run only turns
+// The machines are the test machines (testbed/machines): dos-run only turns
 // its command line into a Scenario and the RunResult into files and an exit status.
 #include <fcntl.h>
 #include <poll.h>
@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "platform/host/cp866.h"
-#include "tests/support/run/dos_harness.h"
-#include "tests/support/run/machine.h"
-#include "tests/support/run/run.h"
-#include "machine/pci_machine.h"
 #include "platform/host/dos_path.h"
+#include "testbed/pci_model/pci_description.h"
+#include "testbed/run/dos_harness.h"
+#include "testbed/run/machine.h"
+#include "testbed/run/run.h"
 #include "tools/command_line/command_line.h"
 #include "tools/dosrun/dos_run_help.h"
 #include "tools/viren-pc/keys.h"
@@ -148,17 +148,16 @@ Options ParseOptions(int argc, char** argv) {
   if (viren_pc::ParseNumber(wait, number)) options.wait = static_cast<int>(number);
   if (viren_pc::ParseNumber(timeout, number)) scenario.timeoutSeconds = static_cast<int>(number);
 
-  // The machine file is read here and checked as the harness will read it, so that
-  // a bad one is named with its line before any machine starts.
-  const std::string machineFile = pci.empty() ? std::string(VIREN_MACHINES) + "/demo-controller.machine" : pci;
+  // The PCI description is read here and checked as the harness will read it, so
+  // that a bad one is named with its line before any machine starts.
+  const std::string description = pci.empty() ? std::string(VIREN_PCI_DESCRIPTIONS) + "/demo-controller.pci" : pci;
   if (pci == "none") {
-    scenario.pciMachine.reset();
+    scenario.pciDescription.reset();
   } else {
-    machine::PciMachine parsed;
+    pci_model::PciDescription parsed;
     std::string error;
-    if (IsDirectory(machineFile)) Fail("--pci: " + machineFile + " is a folder, not a machine description");
-    if (!machine::LoadPciMachine(machineFile, parsed, error)) Fail("--pci: " + error);
-    scenario.pciMachine = ReadInput("--pci", machineFile);
+    if (!pci_model::LoadPciDescription(description, parsed, error)) Fail("--pci: " + error);
+    scenario.pciDescription = ReadInput("--pci", description);
   }
   if (!inf.empty()) scenario.files["INF\\test.inf"] = ReadInput("--inf", inf);
   if (!pcidat.empty()) scenario.files["DATA\\PCI.DAT"] = ReadInput("--pcidat", pcidat);
