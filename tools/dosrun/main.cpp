@@ -25,6 +25,7 @@
 
 #include "platform/host/cp866.h"
 #include "testbed/run/dos_harness.h"
+#include "testbed/run/files.h"
 #include "testbed/run/machine.h"
 #include "testbed/run/run.h"
 #include "tools/viren-pc/keys.h"
@@ -271,13 +272,11 @@ int main(int argc, char** argv) {
 
   // Every folder the machine makes goes under one of dos-run's own, which goes
   // however dos-run ends: a signal waits here while the run goes on in a thread.
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dos-run-XXXXXX";
-  if (!mkdtemp(pattern.data())) {
+  const fs::path scratch = run::ScratchFolder("dos-run");
+  if (scratch.empty()) {
     fprintf(stderr, "dos-run: cannot make a temporary folder (%s)\n", strerror(errno));
     return kMachineStatus;
   }
-  const fs::path scratch = pattern.c_str();
   setenv("TMPDIR", scratch.c_str(), 1);
   if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     fprintf(stderr, "dos-run: cannot make a pipe (%s)\n", strerror(errno));
