@@ -18,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,11 +98,9 @@ struct Options {
 }
 
 std::string ReadInput(const std::string& option, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(option + ": cannot read " + path + " (" + strerror(errno) + ")");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string bytes;
+  if (!run::ReadFile(path, bytes)) Fail(option + ": cannot read " + path + " (" + strerror(errno) + ")");
+  return bytes;
 }
 
 // The settings file with its language set: the last language line of a file wins,
