@@ -48,6 +48,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pci_bench: cannot load machine %s\n", argv[1]);
     return 1;
   }
-  RunPciBench();
+  RunPciBench(false);
   return 0;
 }
