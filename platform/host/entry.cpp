@@ -5,7 +5,7 @@
 
 #include "platform/host/process_state.h"
 #include "platform/host/trace.h"
-#include "runtime/program.h"
+#include "platform/platform.h"
 
 namespace {
 

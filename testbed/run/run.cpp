@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "testbed/run/files.h"
-#include "tests/support/launch_token.h"
-#include "tests/support/strings.h"
+#include "testbed/run/launch_token.h"
+#include "testbed/run/printable.h"
 
 #ifndef VIREN_PCI_DESCRIPTIONS
 #error "VIREN_PCI_DESCRIPTIONS must name testbed/pci_descriptions"
@@ -56,7 +56,7 @@ std::string PciDescriptionFile(const std::string& name) {
   return ReadFile(std::string(VIREN_PCI_DESCRIPTIONS) + "/" + name);
 }
 
-std::string Shown(const std::string& bytes) { return test_support::Printable(test_support::MaskToken(bytes)); }
+std::string Shown(const std::string& bytes) { return Printable(MaskToken(bytes)); }
 
 void PrintTo(const ReadFault& fault, std::ostream* out) {
   *out << fault.path << " fails after " << fault.offset << " bytes with error " << fault.error;

@@ -10,13 +10,13 @@
 
 #include "launcher/child_run.h"
 #include "platform/platform.h"
-#include "tests/support/launch_token.h"
+#include "testbed/run/launch_token.h"
 #include "tests/unit/launcher/scripted_pc.h"
 
 namespace {
 
 // The launch token of this build, from the build setting.
-const std::string& ExpectedToken() { return test_support::LaunchToken(); }
+const std::string& ExpectedToken() { return run::LaunchToken(); }
 
 // The tail DOS must get: length byte, token, one blank, keyword, 0Dh.
 std::vector<uint8_t> TailOf(const std::string& keyword) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/launch_token.h"
-#include "testbed/run/e2e.h"
+#include "testbed/run/launch_token.h"
+#include "tests/support/e2e.h"
 
 namespace {
 
@@ -401,7 +401,7 @@ TEST_P(Harness, ReadFaultsTheHarnessCannotTakeAreRefused) {
 // The launch token on a screen reaches the log masked, at a key wait and at the
 // end, also where it runs on into the next row; a near miss stays as it is.
 TEST_P(Harness, TheLaunchTokenOnAScreenIsLoggedMasked) {
-  const std::string token = test_support::LaunchToken();
+  const std::string token = run::LaunchToken();
   const run::RunResult result = Probe("show " + std::string(60, 'x') + token + " key", "0x1C0D");
   ASSERT_EQ(result.waits.size(), 1u);
   for (const run::Page* screen : {&result.waits[0], &result.finalPage}) {
