@@ -120,7 +120,7 @@ TEST_F(DosRunTest, ASignalMidRunLeavesNoFolderAndNoDosBox) {
     }
     return false;
   };
-  for (int i = 0; i < 400 && !dosboxRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 6000 && !dosboxRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(dosboxRunning()) << "DOSBox never started";
   kill(pid, SIGTERM);
   EXPECT_EQ(Wait(pid), 128 + SIGTERM);

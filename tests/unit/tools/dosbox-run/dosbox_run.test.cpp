@@ -1,8 +1,11 @@
 // tools/dosbox-run: DOSBox gets a copy of the installation as C:, and the copy is gone
 // when DOSBox ends or the script is stopped. A stand-in dosbox on PATH records the
 // folder it was given and keeps a copy of what it found there.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,8 +58,25 @@ class DosboxRun : public ::testing::Test {
     fs::permissions(folder_ / "bin/dosbox", fs::perms::owner_all);
     std::ofstream(folder_ / "dist/LAUNCHER.COM", std::ios::binary) << std::string("\xB4\x4C\xCD\x21", 4);
     std::ofstream(folder_ / "dist/INF/test.inf") << "language=[english]\r\n";
+    // A display that answers: something listening on its X port (6000 + N).
+    display_ = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(display_, 0);
+    for (int number = 20; number < 64; ++number) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (bind(display_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(display_, 8) == 0) {
+        displayName_ = "127.0.0.1:" + std::to_string(number);
+        break;
+      }
+    }
+    ASSERT_FALSE(displayName_.empty()) << "no free X port to listen on";
   }
-  void TearDown() override { run::RemoveScratchFolder(folder_); }
+  void TearDown() override {
+    close(display_);
+    run::RemoveScratchFolder(folder_);
+  }
 
   // Starts the script on dist/ with the stand-in first on PATH and a display set.
   pid_t Start(const std::string& wait) {
@@ -64,7 +84,7 @@ class DosboxRun : public ::testing::Test {
     if (pid == 0) {
       const std::string path = (folder_ / "bin").string() + ":" + std::getenv("PATH");
       setenv("PATH", path.c_str(), 1);
-      setenv("DISPLAY", ":99", 1);
+      setenv("DISPLAY", displayName_.c_str(), 1);
       setenv("STAND_IN_LOG", (folder_ / "log").c_str(), 1);
       setenv("STAND_IN_WAIT", wait.c_str(), 1);
       execl(kScript, kScript, (folder_ / "dist").c_str(), static_cast<char*>(nullptr));
@@ -82,6 +102,8 @@ class DosboxRun : public ::testing::Test {
   fs::path Mounted() { return ReadFile(folder_ / "log/mounted.txt"); }
 
   fs::path folder_;
+  int display_ = -1;
+  std::string displayName_;
 };
 
 TEST_F(DosboxRun, DosboxGetsACopyThatIsRemovedWhenItEnds) {
@@ -131,6 +153,12 @@ TEST_F(DosboxRun, RefusesToStartWithoutWhatItNeeds) {
       {script + " --help", 0, "usage: tools/dosbox-run DIST-FOLDER"},
       {"DISPLAY=:99 " + script + " " + (folder_ / "bin").string(), 1, "no LAUNCHER.COM in"},
       {"env -u DISPLAY -u WAYLAND_DISPLAY " + script + " " + (folder_ / "dist").string(), 1, "DOSBox needs a display"},
+      {"DISPLAY=:987 " + script + " " + (folder_ / "dist").string(), 1,
+       "DOSBox needs a display; the display :987 does not answer"},
+      {"DISPLAY=:987 " + script + " --check-display", 1, "the display :987 does not answer"},
+      {"DISPLAY=" + displayName_ + " " + script + " --check-display", 0, ""},
+      {"DISPLAY=nothing " + script + " --check-display", 1, "DISPLAY=nothing names none"},
+      {script + " --bogus", 2, "dosbox-run: unknown option '--bogus'"},
   };
   for (const Case& c : cases) {
     const std::string line = "PATH='" + (folder_ / "bin").string() + "':\"$PATH\" STAND_IN_LOG='" +
