@@ -11,6 +11,7 @@
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
 #include "runtime/program.h"
+#include "testbed/run/files.h"
 
 namespace fs = std::filesystem;
 
@@ -23,22 +24,9 @@ int opens;
 int reads;
 
 // The scratch folder the virtual PC takes as its current directory, for the process.
-struct ScratchFolder {
-  fs::path path;
-  ScratchFolder() {
-    char pattern[] = "/tmp/pci-unit-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::current_path("/tmp", ignored);
-    fs::remove_all(path, ignored);
-  }
-};
-
 const fs::path& Folder() {
-  static const ScratchFolder folder;
-  return folder.path;
+  static const run::CurrentScratchFolder folder("pci-unit");
+  return folder.path();
 }
 
 std::string Hex(uint32_t value, int digits) {
@@ -90,8 +78,7 @@ void SetFile(const std::string& dosPath, const std::string& bytes, uint32_t fail
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
-  fs::create_directories((Folder() / path).parent_path());
-  std::ofstream(Folder() / path, std::ios::binary) << bytes;
+  run::WriteFile(Folder() / path, bytes);
   if (failAfter != UINT32_MAX) vpc::InjectReadFault(dosPath.c_str(), failAfter, 30);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "runtime/program.h"
 #include "start/settings/settings.h"
+#include "testbed/run/files.h"
 #include "tests/support/strings.h"
 #include "tests/support/text_page.h"
 
@@ -33,16 +34,8 @@ std::string Repeat(const std::string& part, int times) {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char scratch[] = "/tmp/settings-test-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    directory_ = scratch;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
+    ASSERT_FALSE(directory_.empty());
     vpc::Reset();
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
   }
 
   // INF\test.inf with exactly these bytes; no value means no file at all.
@@ -53,8 +46,8 @@ class SettingsTest : public ::testing::Test {
     std::ofstream(directory_ / "INF" / "test.inf", std::ios::binary) << *content;
   }
 
-  fs::path directory_;
-  fs::path previous_;
+  const run::CurrentScratchFolder folder_{"settings-test"};
+  const fs::path directory_ = folder_.path();
 };
 
 struct SettingsCase {
