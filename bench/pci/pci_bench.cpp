@@ -208,15 +208,16 @@ void RunPciBench(bool judgeTimes) {
   Write(" (no goal)\r\n");
 
   bool present = false;
-  const uint32_t identifyMicros = TimeOf([&] { present = IdentifyController(); });
+  const uint32_t identifyMicros = TimeOf([&] { present = IdentifyController().present; });
+  const PciScan scan = ScanPciClasses();
   Write("IdentifyController on this machine: ");
   WriteMilliseconds(identifyMicros);
   Write(present ? ", controller present" : ", controller not present");
   Write("; display device ");
-  Write(FormatHexId(PciScanRecord.Display.VendorId));
+  Write(FormatHexId(scan.Display.VendorId));
   Write(":");
-  Write(FormatHexId(PciScanRecord.Display.DeviceId));
+  Write(FormatHexId(scan.Display.DeviceId));
   Write(" at search step ");
-  WriteNumber(PciScanRecord.Display.SearchStep);
+  WriteNumber(scan.Display.SearchStep);
   Write(" (no goal)\r\n");
 }

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "runtime/program.h"
 #include "testbed/pci_model/pci_description.h"
+#include "testbed/run/files.h"
 
 namespace fs = std::filesystem;
 
@@ -26,22 +27,9 @@ int opens;
 int reads;
 
 // The scratch folder the virtual PC takes as its current directory, for the process.
-struct ScratchFolder {
-  fs::path path;
-  ScratchFolder() {
-    char pattern[] = "/tmp/pci-unit-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::current_path("/tmp", ignored);
-    fs::remove_all(path, ignored);
-  }
-};
-
 const fs::path& Folder() {
-  static const ScratchFolder folder;
-  return folder.path;
+  static const run::CurrentScratchFolder folder("pci-unit");
+  return folder.path();
 }
 
 // The machine as the virtual PC's PCI BIOS serves it.
@@ -111,8 +99,7 @@ void SetFile(const std::string& dosPath, const std::string& bytes, uint32_t fail
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
-  fs::create_directories((Folder() / path).parent_path());
-  std::ofstream(Folder() / path, std::ios::binary) << bytes;
+  run::WriteFile(Folder() / path, bytes);
   if (failAfter != UINT32_MAX) vpc::InjectReadFault(dosPath.c_str(), failAfter, 30);
 }
 
