@@ -14,8 +14,13 @@ function(viren_target_flags target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=return-type)
 endfunction()
 
+set(VIREN_PLATFORM_BACKEND host)
+
 function(viren_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK" "SOURCES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;HOST_OUTPUT;STACK" "SOURCES;DEPENDS")
+  if(ARG_HOST_OUTPUT)
+    set(ARG_OUTPUT "${ARG_HOST_OUTPUT}")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   # platform_host_entry holds main(): it attaches the virtual PC and calls RunProgram.
@@ -25,6 +30,35 @@ function(viren_program name)
     OUTPUT_NAME "${ARG_OUTPUT}"
     RUNTIME_OUTPUT_DIRECTORY "${VIREN_DIST}"
     SUFFIX "")
+endfunction()
+
+# What only the other target builds.
+function(viren_dos_image)
+endfunction()
+function(viren_dos_compile_options)
+endfunction()
+
+# viren_host_library(NAME SOURCES ... [DEPENDS ...]): a library of the host side only
+# (test helpers, readers of the test bed's files).
+function(viren_host_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS")
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  viren_target_flags(${name})
+endfunction()
+
+# viren_host_executable(NAME SOURCES ... [DEPENDS ...] [DIRECTORY DIR]): a program of
+# the host side only, in DIR when given.
+function(viren_host_executable name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DIRECTORY" "SOURCES;DEPENDS")
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  viren_target_flags(${name})
+  if(ARG_DIRECTORY)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ARG_DIRECTORY}")
+  endif()
 endfunction()
 
 enable_testing()

@@ -2,10 +2,9 @@
 #include "testbed/run/run.h"
 
 #include <cctype>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
+#include "testbed/run/files.h"
 #include "testbed/run/launch_token.h"
 #include "testbed/run/printable.h"
 
@@ -54,10 +53,7 @@ std::vector<Child> RunResult::ChildrenRunning(const std::string& program) const 
 }
 
 std::string PciDescriptionFile(const std::string& name) {
-  std::ifstream file(std::string(VIREN_PCI_DESCRIPTIONS) + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return ReadFile(std::string(VIREN_PCI_DESCRIPTIONS) + "/" + name);
 }
 
 std::string Shown(const std::string& bytes) { return Printable(MaskToken(bytes)); }

@@ -19,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "testbed/pci_model/pci_description.h"
 #include "testbed/run/launch_token.h"
 #include "testbed/run/dos_harness.h"
+#include "testbed/run/files.h"
 #include "testbed/run/machine.h"
 #include "testbed/run/run.h"
 #include "tools/command_line/command_line.h"
@@ -65,11 +65,9 @@ bool IsDirectory(const std::string& path) {
 
 std::string ReadInput(const std::string& option, const std::string& path) {
   if (IsDirectory(path)) Fail(option + ": " + path + " is a folder, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(option + ": cannot read " + path + " (" + strerror(errno) + ")");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string bytes;
+  if (!run::ReadFile(path, bytes)) Fail(option + ": cannot read " + path + " (" + strerror(errno) + ")");
+  return bytes;
 }
 
 // The settings file with its language set: the last language line of a file wins,
@@ -282,13 +280,11 @@ int main(int argc, char** argv) {
 
   // Every folder the machine makes goes under one of dos-run's own, which goes
   // however dos-run ends: a signal waits here while the run goes on in a thread.
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dos-run-XXXXXX";
-  if (!mkdtemp(pattern.data())) {
+  const fs::path scratch = run::ScratchFolder("dos-run");
+  if (scratch.empty()) {
     fprintf(stderr, "dos-run: cannot make a temporary folder (%s)\n", strerror(errno));
     return kMachineStatus;
   }
-  const fs::path scratch = pattern.c_str();
   setenv("TMPDIR", scratch.c_str(), 1);
   if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     fprintf(stderr, "dos-run: cannot make a pipe (%s)\n", strerror(errno));
@@ -373,6 +369,7 @@ int main(int argc, char** argv) {
 
   // The summary, as viren-pc's: the program the harness started with its tail, how
   // it ended, the key script, and a run-time error report on any page.
+  fflush(stdout);  // the page before the summary, where both go to one terminal or file
   vpc::ProgramRun run;
   run.file = program;
   run.tail = run::MaskToken(options.scenario.tail);

@@ -19,11 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "testbed/run/files.h"
 #include "tests/support/command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using run::ReadFile;
 using test_support::RunCommand;
 
 const std::string kDist = VIREN_HOST_DIST;
@@ -33,13 +35,6 @@ std::string Quote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -69,8 +64,7 @@ class TmuxRun {
   TmuxRun(int columns, int rows, const std::string& arguments, const std::string& program = "./viren-pc",
           bool settle = false) {
     static int count = 0;
-    char pattern[] = "/tmp/viren-tmux-XXXXXX";
-    folder_ = mkdtemp(pattern);
+    folder_ = run::ScratchFolder("viren-tmux");
     fs::copy(kDist, folder_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy_file(VPC_PROBE, folder_ / "vpcprobe", fs::copy_options::overwrite_existing);
     socket_ = "viren-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++count);
@@ -87,8 +81,7 @@ class TmuxRun {
   }
   ~TmuxRun() {
     Tmux("kill-server");
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    run::RemoveScratchFolder(folder_);
   }
 
   std::string Tmux(const std::string& command) const {
@@ -503,9 +496,9 @@ TEST_F(TerminalTest, ADumbTerminalIsRefusedWithAHintThatWorks) {
 
 TEST_F(TerminalTest, RunScriptStagesItsFilesAndLeavesTheInstallationAlone) {
   const std::string shipped = ReadFile(kDist + "/INF/test.inf");
-  char pattern[] = "/tmp/viren-inf-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path inf = fs::path(pattern) / "test.inf";
+  const fs::path folder = run::ScratchFolder("viren-inf");
+  ASSERT_FALSE(folder.empty());
+  const fs::path inf = folder / "test.inf";
   // Timer values of its own, and a Russian menu that --lang makes English.
   std::ofstream(inf, std::ios::binary) << "language=[russian]\r\nchtimer1=[200]\r\n";
   const fs::path runs = fs::path(kSource) / "build" / "run";
@@ -526,7 +519,7 @@ TEST_F(TerminalTest, RunScriptStagesItsFilesAndLeavesTheInstallationAlone) {
     staged |= ReadFile(entry.path() / "INF" / "test.inf").find("chtimer1=[200]") != std::string::npos;
   }
   EXPECT_FALSE(staged) << "the run's copy of the installation was left in " << runs;
-  fs::remove_all(pattern, ignored);
+  run::RemoveScratchFolder(folder);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testbed/run/files.h"
 #include "tests/support/command.h"
 
 namespace {
@@ -26,12 +27,7 @@ const std::string kViren = kDist + "/viren-pc";
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using run::ReadFile;
 
 struct Outcome {
   int status = -1;
@@ -42,15 +38,11 @@ struct Outcome {
 class VirenPcTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/viren-outcome-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
+    scratch_ = run::ScratchFolder("viren-outcome");
+    ASSERT_FALSE(scratch_.empty());
     fs::copy(kDist, scratch_ / "dist", fs::copy_options::recursive);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(scratch_, ignored);
-  }
+  void TearDown() override { run::RemoveScratchFolder(scratch_); }
   // viren-pc with `arguments` (shell words), started in `folder` (the scratch copy of
   // dist unless given).
   Outcome Run(const std::string& arguments, const fs::path& folder = {}) {

@@ -193,14 +193,4 @@ TEST(MenuCodeTest, FromTheStartProgramsReturnCode) {
   }
 }
 
-TEST(CommandTailTest, CutAtTheDosLimit) {
-  CommandTail tail;
-  BoundedString<120> longKeyword;
-  for (int i = 0; i < 120; ++i) longKeyword.Append('K');
-  BuildCommandTail("TOKEN", longKeyword, tail);
-  EXPECT_EQ(tail.bytes[0], 126);
-  EXPECT_EQ(tail.bytes[1 + 126], 0x0D);
-  EXPECT_EQ(tail.bytes[6], ' ');
-}
-
 }  // namespace

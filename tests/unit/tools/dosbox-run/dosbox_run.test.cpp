@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "testbed/run/files.h"
 #include "tests/support/command.h"
 
 #ifndef VIREN_SOURCE_DIR
@@ -25,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using run::ReadFile;
 
 constexpr char kScript[] = VIREN_SOURCE_DIR "/tools/dosbox-run";
 
@@ -44,17 +46,11 @@ printf '%s' "$folder" > "$STAND_IN_LOG/mounted.txt"
 wait $!
 )";
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class DosboxRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    char scratch[] = "/tmp/dosbox-run-test-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    folder_ = scratch;
+    folder_ = run::ScratchFolder("dosbox-run-test");
+    ASSERT_FALSE(folder_.empty());
     fs::create_directories(folder_ / "bin");
     fs::create_directories(folder_ / "log");
     fs::create_directories(folder_ / "dist/INF");
@@ -79,7 +75,7 @@ class DosboxRun : public ::testing::Test {
   }
   void TearDown() override {
     close(display_);
-    fs::remove_all(folder_);
+    run::RemoveScratchFolder(folder_);
   }
 
   // Starts the script on dist/ with the stand-in first on PATH and a display set.
@@ -103,7 +99,7 @@ class DosboxRun : public ::testing::Test {
     return status;
   }
 
-  fs::path Mounted() { return ReadBytes(folder_ / "log/mounted.txt"); }
+  fs::path Mounted() { return ReadFile(folder_ / "log/mounted.txt"); }
 
   fs::path folder_;
   int display_ = -1;
@@ -116,8 +112,8 @@ TEST_F(DosboxRun, DosboxGetsACopyThatIsRemovedWhenItEnds) {
   const fs::path mounted = Mounted();
   ASSERT_FALSE(mounted.empty()) << "the stand-in never ran";
   EXPECT_NE(mounted, folder_ / "dist") << "DOSBox must get a copy, not the installation";
-  EXPECT_EQ(ReadBytes(folder_ / "log/seen/LAUNCHER.COM"), ReadBytes(folder_ / "dist/LAUNCHER.COM"));
-  EXPECT_EQ(ReadBytes(folder_ / "log/seen/INF/test.inf"), "language=[english]\r\n");
+  EXPECT_EQ(ReadFile(folder_ / "log/seen/LAUNCHER.COM"), ReadFile(folder_ / "dist/LAUNCHER.COM"));
+  EXPECT_EQ(ReadFile(folder_ / "log/seen/INF/test.inf"), "language=[english]\r\n");
   EXPECT_FALSE(fs::exists(mounted)) << mounted;
   EXPECT_FALSE(fs::exists(mounted.parent_path())) << mounted.parent_path();
   EXPECT_TRUE(fs::exists(folder_ / "dist/LAUNCHER.COM")) << "the installation stays";
@@ -134,12 +130,12 @@ TEST_F(DosboxRun, StoppingTheScriptEndsDosboxAndRemovesTheCopy) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(fs::exists(folder_ / "log/mounted.txt")) << "the stand-in never ran";
-    const pid_t dosbox = std::stoi(ReadBytes(folder_ / "log/pid"));
+    const pid_t dosbox = std::stoi(ReadFile(folder_ / "log/pid"));
     kill(script, signal);
     const int status = Wait(script);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "signal " << signal << ": " << status;
     EXPECT_FALSE(fs::exists(Mounted().parent_path())) << "signal " << signal;
-    EXPECT_EQ(ReadBytes(folder_ / "log/stopped.txt"), "TERM\n") << "signal " << signal << ": DOSBox was not stopped";
+    EXPECT_EQ(ReadFile(folder_ / "log/stopped.txt"), "TERM\n") << "signal " << signal << ": DOSBox was not stopped";
     EXPECT_NE(kill(dosbox, 0), 0) << "signal " << signal << ": DOSBox still runs";
     if (kill(dosbox, 0) == 0) kill(dosbox, SIGKILL);
   }
