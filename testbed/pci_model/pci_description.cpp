@@ -135,24 +135,21 @@ void ParseStatement(const std::vector<std::string>& words, PciDescription& descr
       const std::string& field = words[i];
       const std::string& text = words[i + 1];
       if (field == "class" && ParseHex(text, 6, value)) {
-        device.config[0x09] = static_cast<uint8_t>(value);
-        device.config[0x0A] = static_cast<uint8_t>(value >> 8);
-        device.config[0x0B] = static_cast<uint8_t>(value >> 16);
+        SetClassCode(device, value);
         haveClass = true;
       } else if (field == "vendor" && ParseHex(text, 4, value)) {
-        PutWord(device.config, 0x00, value);
+        SetVendorId(device, static_cast<uint16_t>(value));
         haveVendor = true;
       } else if (field == "id" && ParseHex(text, 4, value)) {
-        PutWord(device.config, 0x02, value);
+        SetDeviceId(device, static_cast<uint16_t>(value));
         haveId = true;
       } else if (field == "rev" && ParseHex(text, 2, value)) {
-        device.config[0x08] = static_cast<uint8_t>(value);
+        SetRevision(device, static_cast<uint8_t>(value));
       } else if (field == "irq" && ParseHex(text, 2, value)) {
-        device.config[0x3C] = static_cast<uint8_t>(value);
-        device.config[0x3D] = 0x01;  // INTA#
+        SetInterruptLine(device, static_cast<uint8_t>(value));
       } else if (field.size() == 4 && field.compare(0, 3, "bar") == 0 && field[3] >= '0' && field[3] <= '5' &&
                  ParseHex(text, 8, value)) {
-        PutDword(device.config, 0x10 + 4 * (field[3] - '0'), value);
+        SetBar(device, field[3] - '0', value);
       } else {
         problem = "bad device field '" + Shown(field) + " " + Shown(text) + "'";
         return;
@@ -191,6 +188,25 @@ void ParseStatement(const std::vector<std::string>& words, PciDescription& descr
 }
 
 }  // namespace
+
+void SetClassCode(PciDevice& device, uint32_t classCode) {
+  device.config[0x09] = static_cast<uint8_t>(classCode);
+  device.config[0x0A] = static_cast<uint8_t>(classCode >> 8);
+  device.config[0x0B] = static_cast<uint8_t>(classCode >> 16);
+}
+
+void SetVendorId(PciDevice& device, uint16_t vendor) { PutWord(device.config, 0x00, vendor); }
+
+void SetDeviceId(PciDevice& device, uint16_t id) { PutWord(device.config, 0x02, id); }
+
+void SetRevision(PciDevice& device, uint8_t revision) { device.config[0x08] = revision; }
+
+void SetInterruptLine(PciDevice& device, uint8_t line) {
+  device.config[0x3C] = line;
+  device.config[0x3D] = 0x01;  // INTA#
+}
+
+void SetBar(PciDevice& device, int bar, uint32_t value) { PutDword(device.config, 0x10 + 4 * bar, value); }
 
 const PciDevice* PciDescription::Find(uint8_t bus, uint8_t devfn) const {
   for (const PciDevice& device : devices) {
