@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host/controller.h"
+#include "platform/host/controller_record.h"
 #include "platform/host/dos_path.h"
 #include "platform/host/process_state.h"
 #include "platform/host/trace.h"
@@ -75,27 +77,6 @@ std::string VectorsLeftPointingHere() {
 }
 
 }  // namespace
-
-RunRecord* StartRunRecord(PcState& pc, const char* file, const uint8_t* tail, size_t length) {
-  const uint32_t index = __atomic_fetch_add(&pc.runCount, 1, __ATOMIC_ACQ_REL);
-  if (index >= static_cast<uint32_t>(kMaxRunRecords)) return nullptr;
-  RunRecord& run = pc.runs[index];
-  memset(&run, 0, sizeof run);
-  run.depth = pc.depth;
-  snprintf(run.file, sizeof run.file, "%s", file);
-  run.tailLength = static_cast<uint8_t>(length < sizeof run.tail ? length : sizeof run.tail);
-  memcpy(run.tail, tail, run.tailLength);
-  return &run;
-}
-
-void EndRunRecord(PcState& pc, RunRecord* run, uint16_t execError, uint16_t returnCode, int signal) {
-  if (!run) return;
-  run->execError = execError;
-  run->returnCode = returnCode;
-  run->signal = signal;
-  memcpy(run->endPage, pc.page, sizeof run->endPage);
-  run->ended = 1;
-}
 
 int LastChildSignal() { return lastChildSignal; }
 

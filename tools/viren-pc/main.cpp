@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/identity.h"
+#include "platform/host/controller.h"
 #include "platform/host/dos_path.h"
 #include "platform/host/process_state.h"
 #include "platform/host/trace.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/virtual_pc.h"
+#include "platform/host/controller.h"
 
 namespace viren_pc {
 
