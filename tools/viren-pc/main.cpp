@@ -406,6 +406,7 @@ int main(int argc, char** argv) {
   keys.exhaustedWait = vpc::ExhaustedWait(keys.exhaustedProgram);
   int started = 0;
   const std::vector<vpc::ProgramRun> runs = vpc::ProgramRuns(started);
+  fflush(stdout);  // the screen dumps before the summary, where both go to one place
   if (!interactive && !error) fputs(viren_pc::RunSummary(runs, started, keys).c_str(), stderr);
 
   if (!options.screenshot.empty() && !WriteScreenshot(options, font)) return kScreenshotStatus;
