@@ -196,12 +196,9 @@ TEST_F(VirenPcTest, ARunTimeErrorIsReportedAtTheSameAddressEveryRun) {
                           offset.substr(offset.size() > 4 ? offset.size() - 4 : 0);
   EXPECT_EQ(first.substr(first.size() - 5, 4), low) << first << " / " << event;
   // The failed read is the settings reader's: addr2line names the text file reader.
-  FILE* pipe = popen(("addr2line -f -C -e " + Quote(kDist + "/START.DLL") + " 0x" + offset).c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char name[512] = {};
-  const size_t got = fread(name, 1, sizeof name - 1, pipe);
-  pclose(pipe);
-  EXPECT_NE(std::string(name, got).find("TextFile"), std::string::npos) << std::string(name, got);
+  const std::string symbol =
+      test_support::RunCommand("addr2line -f -C -e " + Quote(kDist + "/START.DLL") + " 0x" + offset).output;
+  EXPECT_NE(symbol.find("TextFile"), std::string::npos) << symbol;
 }
 
 TEST_F(VirenPcTest, TheTraceKeepsTheKindsAskedForWithPciCallsAndFileOpens) {
