@@ -375,7 +375,7 @@ int main(int argc, char** argv) {
   viren_pc::TerminalView view;
   if (interactive && !view.Start()) {
     const char* term = getenv("TERM");
-    Fail("cannot draw on this terminal (TERM=" + std::string(term ? term : "") + "); --headless runs without the view");
+    Fail("cannot draw on this terminal (TERM=" + std::string(term ? term : "") + "): it cannot place the cursor; run it in a terminal that can, or headless with --keys SCRIPT");
   }
   platform::DosError error = platform::DosExec(options.program.c_str(), tail);
   if (interactive) view.Stop();
