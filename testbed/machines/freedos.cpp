@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <semaphore>
 #include <thread>
@@ -49,9 +51,14 @@ constexpr uint32_t kPartitionEnd = kDiskSectors / (kHeads * kSectorsPerTrack) * 
 constexpr uint8_t kFat16Small = 0x04;  // FAT16, fewer than 65536 sectors
 
 // A boot that has not reached its first mark by then has hung (in SeaBIOS's disk
-// reset, once in FreeDOS reading COMMAND.COM): it is tried again.
-constexpr auto kBootLimit = std::chrono::seconds(20);
+// reset, once in FreeDOS reading COMMAND.COM): it is tried again. Limits are counted in
+// the CPU time QEMU has had, not in wall time: under -icount the guest advances only as
+// QEMU runs, so on a loaded host a sound boot takes longer by the clock but not by its
+// CPU time (a boot needs about 1.5 s of it). The wall-time limit only catches a QEMU that
+// gets no CPU at all.
+constexpr double kBootLimitSeconds = 20;
 constexpr int kBootAttempts = 3;
+constexpr int kWallTimeFactor = 10;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 // The batch file the floppy runs: C: is the case folder.
@@ -275,6 +282,25 @@ struct BootRun {
   std::string pciDevices;  // QMP's query-pci once booted, as JSON
 };
 
+using Seconds = std::chrono::duration<double>;
+
+// The CPU time, user and system, that process `pid` and its threads have had so far.
+double CpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold blanks: fields count from its end.
+  const size_t end = text.rfind(')');
+  if (end == std::string::npos) return 0;
+  std::istringstream fields(text.substr(end + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int n = 3; n <= 15 && fields >> field; ++n) {  // state is field 3, utime 14, stime 15
+    if (n == 14) utime = std::stoull(field);
+    if (n == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // One boot of the machine: waits for the first mark, then for QEMU's end or the timeout.
 BootRun BootOnce(const fs::path& root, const Displays& displays, int timeoutSeconds) {
   BootRun run;
@@ -295,6 +321,7 @@ BootRun BootOnce(const fs::path& root, const Displays& displays, int timeoutSeco
   const bool connected = qmp.Connect(root / "qmp.sock");
   const auto started = Clock::now();
   std::optional<Clock::time_point> booted;
+  std::optional<double> cpuAtBoot;
   for (;;) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -308,8 +335,11 @@ BootRun BootOnce(const fs::path& root, const Displays& displays, int timeoutSeco
       json answer;
       if (qmp.Execute({{"execute", "query-pci"}}, &answer)) run.pciDevices = answer.dump();
     }
-    const bool hung = !booted && now - started > kBootLimit;
-    const bool timedOut = booted && now - *booted > std::chrono::seconds(timeoutSeconds);
+    const double cpu = CpuSeconds(pid);
+    if (booted && !cpuAtBoot) cpuAtBoot = cpu;
+    const bool hung = !booted && (cpu > kBootLimitSeconds || now - started > kWallTimeFactor * Seconds(kBootLimitSeconds));
+    const bool timedOut = booted && (cpu - *cpuAtBoot > timeoutSeconds ||
+                                     now - *booted > kWallTimeFactor * Seconds(timeoutSeconds));
     if (hung || timedOut || !connected) {
       if (timedOut && connected) run.screen = ScreenNow(qmp, root / "screen.bin");
       kill(pid, SIGKILL);
@@ -470,11 +500,12 @@ class FreeDos : public DosHarnessMachine {
         error = "QEMU ended with status " + std::to_string(run.status) + ": " + ReadFile(prepared.root / "qemu.out");
         return false;
       case Boot::kHung:
-        error = "FreeDOS did not boot in " + std::to_string(kBootAttempts) + " tries";
+        error = "FreeDOS did not boot in " + std::to_string(kBootAttempts) + " tries of " +
+                std::to_string(static_cast<int>(kBootLimitSeconds)) + " s of QEMU's CPU time each";
         return false;
       case Boot::kTimedOut:
         error = "FreeDOS in QEMU ran into the timeout of " + std::to_string(prepared.timeoutSeconds) +
-                " s; the screen then:\n" + run.screen;
+                " s of QEMU's CPU time; the screen then:\n" + run.screen;
         return false;
       case Boot::kFailed:
         error = "QEMU could not run: " + ReadFile(prepared.root / "qemu.out");
