@@ -35,6 +35,9 @@ void BiosCall(uint8_t vector, Registers& regs);
 
 // Ports and the CPU's interrupt flag.
 uint8_t InByte(uint16_t port);
+// Two reads of one port as a 16-bit value, the first the low byte: how an 8254
+// channel gives its latched count.
+uint16_t InBytePair(uint16_t port);
 void OutByte(uint16_t port, uint8_t value);
 void IoDelay();
 void DisableInterrupts();
@@ -112,5 +115,11 @@ bool TakeBreakRequest();
 
 // Code segment of the running program, for the run-time error report.
 uint16_t CodeSegment();
+
+// The offset the run-time error report gives for a code address: on DOS the
+// address's own offset in the program's segment; on the virtual PC the low word of
+// its offset in the program's image file, which is the same in every run of a
+// build (the trace's run-error line has the whole offset).
+uint16_t CodeOffset(const void* address);
 
 }  // namespace platform

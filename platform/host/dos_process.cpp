@@ -1,5 +1,6 @@
 // DOS programs on the virtual PC: exec of a child process in the current directory,
 // return codes, program end, the command tail, memory, vectors and break handlers.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -225,5 +226,22 @@ bool TakeBreakRequest() {
 }
 
 uint16_t CodeSegment() { return vpc::ProgramSegment(); }
+
+uint16_t CodeOffset(const void* address) {
+  // A host program is loaded wherever address randomisation puts it: the offset
+  // from its load address is what stays (addr2line -e PROGRAM 0xOFFSET maps it to
+  // the source). An address in no loaded image is taken as it is.
+  Dl_info image;
+  if (dladdr(address, &image) == 0 || image.dli_fbase == nullptr) {
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(address));
+  }
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(image.dli_fbase);
+  char hex[20];
+  snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(offset));
+  const char* file = strrchr(image.dli_fname, '/');
+  vpc::Trace("run-error").Str("image", file ? file + 1 : image.dli_fname).Str("offset", hex).End();
+  vpc::FlushTrace();
+  return static_cast<uint16_t>(offset);
+}
 
 }  // namespace platform
