@@ -37,7 +37,12 @@ function(viren_dos_image name)
   if(ARG_STACK LESS 1024 OR NOT stack_rem EQUAL 0)
     message(FATAL_ERROR "${name}: STACK must be a multiple of 16, at least 1024 bytes")
   endif()
-  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:platform_crt0>)
+  # crt0 assembled for this image, with its file name for the line it writes when
+  # DOS gives it too small a block.
+  set(entry "${CMAKE_CURRENT_BINARY_DIR}/${name}_crt0.S")
+  file(CONFIGURE OUTPUT "${entry}" CONTENT
+    "/* The entry of ${ARG_OUTPUT}. */\n#define VIREN_PROGRAM_NAME \"${ARG_OUTPUT}\"\n#include \"platform/dos/crt0.S\"\n")
+  add_executable(${name} "${entry}" ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   # The crt0 object calls RunProgram, so the libraries come after it; platform last.
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} platform)

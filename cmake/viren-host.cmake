@@ -14,9 +14,18 @@ function(viren_target_flags target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=return-type)
 endfunction()
 
+# What a program needs of the virtual PC's memory, as a DOS build would check it: a
+# host program has no image there, so its PSP and its stack (default 16 KiB).
 function(viren_program name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK" "SOURCES;DEPENDS")
-  add_executable(${name} ${ARG_SOURCES})
+  if(NOT ARG_STACK)
+    set(ARG_STACK 16384)
+  endif()
+  math(EXPR paragraphs "(256 + ${ARG_STACK} + 15) / 16")
+  set(need "${CMAKE_CURRENT_BINARY_DIR}/${name}_need.cpp")
+  file(CONFIGURE OUTPUT "${need}" CONTENT
+    "// What ${ARG_OUTPUT} needs of the virtual PC's memory: PSP and a ${ARG_STACK}-byte stack.\n#include \"platform/platform.h\"\n\nuint16_t platform::ResidentParagraphs() { return ${paragraphs}; }\n")
+  add_executable(${name} ${ARG_SOURCES} "${need}")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   # platform_host_entry holds main(): it attaches the virtual PC and calls RunProgram.
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} platform_host_entry)

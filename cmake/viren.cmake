@@ -34,7 +34,7 @@ function(viren_test_program name)
     viren_dos_image(${name} OUTPUT ${ARG_OUTPUT} DIRECTORY "${VIREN_TEST_PROGRAMS}"
       SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} STACK ${ARG_STACK})
   else()
-    viren_program(${name} OUTPUT ${ARG_OUTPUT} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS})
+    viren_program(${name} OUTPUT ${ARG_OUTPUT} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} STACK ${ARG_STACK})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VIREN_TEST_PROGRAMS}")
   endif()
 endfunction()

@@ -143,7 +143,7 @@ void ProgramMain() {
       Put(platform::TakeBreakRequest() ? '1' : '0');
       NewLine();
     } else if (Is(word, "unhook")) {
-      platform::RemoveBreakHandlers();
+      platform::RemoveInterruptHandlers();
     } else if (Is(word, "pci")) {
       const platform::Registers r = Call(0x1A, 0xB101);
       Put('I');
