@@ -60,10 +60,13 @@ function(viren_dos_image name)
     SUFFIX ".elf"
     LINK_DEPENDS "${VIREN_DOS_LINKER_SCRIPT}")
   set(image "${ARG_DIRECTORY}/${ARG_OUTPUT}")
+  # The bytes the program needs, for the tests: needs/<folder>/<file> in the build tree.
+  get_filename_component(folder "${ARG_DIRECTORY}" NAME)
+  set(need "${CMAKE_BINARY_DIR}/needs/${folder}/${ARG_OUTPUT}")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${ARG_DIRECTORY}"
     COMMAND "${CMAKE_OBJCOPY}" -O binary "$<TARGET_FILE:${name}>" "${image}"
-    COMMAND "${CMAKE_COMMAND}" -DIMAGE=${image} -DELF=$<TARGET_FILE:${name}>
+    COMMAND "${CMAKE_COMMAND}" -DIMAGE=${image} -DELF=$<TARGET_FILE:${name}> -DNEED=${need}
             -P "${PROJECT_SOURCE_DIR}/platform/dos/image_size.cmake"
     VERBATIM)
 endfunction()

@@ -26,6 +26,10 @@ function(viren_program name)
   file(CONFIGURE OUTPUT "${need}" CONTENT
     "// What ${ARG_OUTPUT} needs of the virtual PC's memory: PSP and a ${ARG_STACK}-byte stack.\n#include \"platform/platform.h\"\n\nuint16_t platform::ResidentParagraphs() { return ${paragraphs}; }\n")
   add_executable(${name} ${ARG_SOURCES} "${need}")
+  # The bytes, for the tests: needs/<folder>/<file> in the build tree, as on dos.
+  math(EXPR bytes "${paragraphs} * 16")
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/needs/$<PATH:GET_FILENAME,$<TARGET_FILE_DIR:${name}>>/${ARG_OUTPUT}"
+    CONTENT "${bytes}\n")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   # platform_host_entry holds main(): it attaches the virtual PC and calls RunProgram.
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} platform_host_entry)

@@ -136,10 +136,11 @@ DosError DosExec(const char* program, const uint8_t* tail) {
   if (resolved.error) return resolved.error;
   if (!vpc::EnsureShared()) return vpc::kInsufficientMemory;
   pc = &vpc::Pc();
-  // DOS loads the child into the largest free block: a program's is what it does not
-  // keep of its own, nothing until it has shrunk its block.
-  const uint16_t hole = vpc::isProgram ? static_cast<uint16_t>(vpc::blockParagraphs - vpc::keptParagraphs)
-                                       : pc->freeParagraphs;
+  // DOS loads the child into the largest free block: a program's is what it gave
+  // back of its own block, less the paragraph of the new block's memory control block;
+  // nothing until it has shrunk its block.
+  const uint16_t given = static_cast<uint16_t>(vpc::blockParagraphs - vpc::keptParagraphs);
+  const uint16_t hole = !vpc::isProgram ? pc->freeParagraphs : given > 0 ? static_cast<uint16_t>(given - 1) : 0;
   if (hole < vpc::kPspParagraphs) return vpc::kInsufficientMemory;
 
   // The tail goes over byte for byte: length byte, text, 0Dh, as far as DOS keeps it.

@@ -83,6 +83,8 @@ Options:
                        are decimal or 0x-prefixed hexadecimal; may be repeated
   --tail TEXT          the command tail PROGRAM receives (default empty); \xHH in
                        TEXT stands for the byte HH, \\ for a backslash
+  --free-memory BYTES  the largest free block, where PROGRAM is loaded (default
+                       638976); whole paragraphs of 16 bytes count, at most 655360
   --video-mode N       the video mode at power-on (default 3)
   --timer-mode N       channel 0 of the timer programmed to mode N (0-5) before the run
   --screenshot FILE    write a PNG of the text page at the last key wait (or, when
@@ -109,6 +111,7 @@ struct Options {
   std::string tail;
   int videoMode = -1;
   int timerMode = -1;
+  long freeMemory = -1;
   std::string screenshot;
   int screenshotWait = 0;
   std::string font = viren_pc::kDefaultFontPath;
@@ -184,6 +187,10 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--tail") {
       options.tail = viren_pc::UnescapeTail(value());
       if (options.tail.size() > 126) Fail("--tail: at most 126 bytes");
+    } else if (arg == "--free-memory") {
+      unsigned long bytes;
+      if (!viren_pc::ParseNumber(value(), bytes) || bytes > 655360) Fail("--free-memory: 0 to 655360 bytes");
+      options.freeMemory = static_cast<long>(bytes);
     } else if (arg == "--video-mode") {
       unsigned long mode;
       if (!viren_pc::ParseNumber(value(), mode) || mode > 0x7F) Fail("--video-mode: a mode from 0 to 7Fh");
@@ -335,6 +342,7 @@ int main(int argc, char** argv) {
     Fail("--pci: " + machineError);
   }
   if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder + " (" + strerror(errno) + ")");
+  if (options.freeMemory >= 0) vpc::SetFreeMemory(static_cast<uint32_t>(options.freeMemory));
   if (options.videoMode >= 0) vpc::SetVideoMode(static_cast<uint8_t>(options.videoMode));
   if (options.timerMode >= 0) {
     // As a program before this one could have left channel 0: low then high byte, reload 65536.

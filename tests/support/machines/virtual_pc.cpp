@@ -164,6 +164,10 @@ std::string VirtualPc::CannotObserve(Observation what) const {
   }
 }
 
+int VirtualPc::MemoryNeed(const std::string& program) const {
+  return NeedInFile(std::string(VIREN_HOST_BUILD) + "/needs/dist/" + HostProgram(dist_, program));
+}
+
 RunResult VirtualPc::Run(const Scenario& scenario) const {
   RunResult result;
   result.machine = Name();
@@ -195,6 +199,7 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
     args.insert(args.end(), {"--fail-read", fault.path + ":" + std::to_string(fault.offset) + ":" +
                                                 std::to_string(fault.error)});
   }
+  if (scenario.freeMemory) args.insert(args.end(), {"--free-memory", std::to_string(*scenario.freeMemory)});
   if (scenario.videoMode) args.insert(args.end(), {"--video-mode", std::to_string(*scenario.videoMode)});
   if (scenario.timerMode) args.insert(args.end(), {"--timer-mode", std::to_string(*scenario.timerMode)});
   if (scenario.screenDump) args.push_back("--screen-dump");

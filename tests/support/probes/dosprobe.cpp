@@ -26,6 +26,8 @@
 //   show WORD     writes WORD, of any length, as it stands (past column 80 it goes on
 //                 in the next row)
 //   tick          writes "W" BiosTickWord and the low word int 1Ah AH=00h gives
+//   block         writes "M" and the paragraphs of the block DOS loaded it into
+//                 (the PSP's top-of-memory word less the PSP's segment)
 //   exit NN       ends with exit code NN (hex); the end of the tail ends with 0
 #include "platform/platform.h"
 #include "runtime/program.h"
@@ -246,6 +248,12 @@ void ProgramMain() {
       PutHex(tick, 4);
       Put(' ');
       PutHex(r.edx & 0xFFFF, 4);
+      NewLine();
+    } else if (Is(word, "block")) {
+      uint16_t top;
+      asm volatile("movw 2, %0" : "=r"(top));  // PSP:2, DS = PSP
+      Put('M');
+      PutHex(static_cast<uint16_t>(top - platform::CodeSegment()), 4);
       NewLine();
     } else if (Is(word, "exit")) {
       Halt(static_cast<uint8_t>(NextHex()));

@@ -96,6 +96,10 @@ std::string DosHarnessMachine::CannotObserve(Observation what) const {
   }
 }
 
+int DosHarnessMachine::MemoryNeed(const std::string& program) const {
+  return NeedInFile((DosBuild() / "needs" / "dist" / program).string());
+}
+
 std::string HarnessCaseText(const Scenario& scenario, const std::string& machineImage, std::string& error) {
   if (scenario.tail.size() > 126) {
     error = "a command tail has at most 126 characters";
@@ -129,6 +133,7 @@ std::string HarnessCaseText(const Scenario& scenario, const std::string& machine
   if (scenario.videoMode) text += "videomode " + Hex(static_cast<unsigned>(*scenario.videoMode), 2) + "\r\n";
   if (scenario.timerMode) text += "timermode " + Hex(static_cast<unsigned>(*scenario.timerMode), 2) + "\r\n";
   text += "screens " + Hex(static_cast<unsigned>(scenario.keptPages), 2) + "\r\n";
+  if (scenario.freeMemory) text += "hole " + Hex(*scenario.freeMemory / 16, 4) + "\r\n";
   text += "mask";
   for (unsigned char byte : test_support::LaunchToken()) text += " " + Hex(byte, 2);
   return text + "\r\n";
@@ -208,6 +213,10 @@ bool ParseHarnessLog(const std::string& log, RunResult& result) {
       if (!complete(kLogMemory)) return bad("bad memory");
       result.memoryBefore = static_cast<int>(numbers[0]);
       result.memoryAfter = static_cast<int>(numbers[1]);
+    } else if (is(kLogGuard)) {
+      if (!complete(kLogGuard)) return bad("bad guard");
+      result.guardChecked = static_cast<int>(numbers[0]);
+      result.guardChanged = static_cast<int>(numbers[1]);
     } else if (is(kLogError)) {
       result.error = "harness: " + line.substr(keyword.size() + 1);
     } else if (is(kLogEnd)) {

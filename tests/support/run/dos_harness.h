@@ -30,6 +30,7 @@ class DosHarnessMachine : public Machine {
  public:
   std::string Missing() const override;
   std::string CannotObserve(Observation what) const override;
+  int MemoryNeed(const std::string& program) const override;
   RunResult Run(const Scenario& scenario) const final;
 
   // The dos build tree whose dist/, dostest/ and launcher-probes/ the cases use.

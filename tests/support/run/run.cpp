@@ -53,6 +53,12 @@ std::vector<Child> RunResult::ChildrenRunning(const std::string& program) const 
   return found;
 }
 
+int NeedInFile(const std::string& path) {
+  std::ifstream in(path);
+  int bytes = -1;
+  return in >> bytes ? bytes : -1;
+}
+
 std::string MachineFile(const std::string& name) {
   std::ifstream file(std::string(VIREN_MACHINES) + "/" + name, std::ios::binary);
   std::ostringstream text;

@@ -49,6 +49,11 @@ struct Scenario {
   // Key-wait pages the machine keeps (a DOS harness holds them in DOS memory, 250
   // paragraphs each, so fewer leave more for the program; at most 32).
   int keptPages = 16;
+  // The free memory the program is loaded into, in bytes (whole paragraphs count):
+  // on a DOS harness a hole of that size, the largest free block, with a guard block
+  // above it whose bytes are checked after the run; on the virtual PC its free memory.
+  // None: all the memory the machine has.
+  std::optional<uint32_t> freeMemory;
   int timeoutSeconds = 60;
   // For runs that do much work: the machine runs as fast as it can rather than at
   // the speed of a PC of the system's era.
@@ -139,6 +144,11 @@ struct RunResult {
   // ended, where the machine observes it.
   std::optional<int> memoryBefore;
   std::optional<int> memoryAfter;
+  // With Scenario::freeMemory, where the machine has a guard block above the hole:
+  // how many of its bytes the run changed (its memory control block included), and
+  // how many paragraphs of it were checked (as far as the program's segment reaches).
+  std::optional<int> guardChanged;
+  int guardChecked = 0;
   std::vector<Child> children;  // every program started, in start order
 
   // Where the machine observes them (Observation in machine.h).
@@ -154,6 +164,9 @@ struct RunResult {
   // The children that ran `program` (matched case-insensitively).
   std::vector<Child> ChildrenRunning(const std::string& program) const;
 };
+
+// The number in the file `path` (a build's needs/<folder>/<file>); -1 when it has none.
+int NeedInFile(const std::string& path);
 
 // The text of a file of machines/ (the PCI machine descriptions).
 std::string MachineFile(const std::string& name);
