@@ -36,7 +36,7 @@ fail() {
   exit 2
 }
 
-machine="$root/machines/demo-controller.machine"
+machine="$root/testbed/pci_descriptions/demo-controller.pci"
 target=host
 lang=""
 inf=""
@@ -45,7 +45,7 @@ full=false
 while (($#)); do
   case "$1" in
     --help | -h) usage; exit 0 ;;
-    --plain) machine="$root/machines/demo-plain.machine" ;;
+    --plain) machine="$root/testbed/pci_descriptions/demo-plain.pci" ;;
     --host-pci) machine=host ;;
     --dosbox) target=dos ;;
     --lang)

@@ -39,3 +39,17 @@ function(viren_program name)
     RUNTIME_OUTPUT_DIRECTORY "${VIREN_DIST}"
     SUFFIX "")
 endfunction()
+
+enable_testing()
+
+# The dos tree whose dist/, dostest/ and launcher-probes/ the DOS machines run. This
+# tree keeps it up to date: the target `dos_images` (part of every build) and the
+# test `dos_images_up_to_date`, the fixture every e2e suite waits for, configure it
+# where it is not yet and build it.
+set(VIREN_DOS_BUILD "${PROJECT_SOURCE_DIR}/build/dos" CACHE PATH
+    "The dos build tree the DOS machines run, kept up to date by this one")
+set(viren_dos_images_command "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    "-DDOS_BUILD=${VIREN_DOS_BUILD}" -P "${CMAKE_CURRENT_LIST_DIR}/dos_images.cmake")
+add_custom_target(dos_images ALL COMMAND ${viren_dos_images_command} VERBATIM)
+add_test(NAME dos_images_up_to_date COMMAND ${viren_dos_images_command})
+set_tests_properties(dos_images_up_to_date PROPERTIES FIXTURES_SETUP dos_images LABELS e2e)

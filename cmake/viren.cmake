@@ -84,8 +84,8 @@ endfunction()
 
 # The folders that build for one target only (with everything under them); every
 # other folder builds for both. The one place that says which is which.
-set(VIREN_HOST_ONLY_FOLDERS tests/unit tests/e2e tools/viren-pc tools/pcidat tools/dosrun fuzz)
-set(VIREN_DOS_ONLY_FOLDERS tools/dosharness)
+set(VIREN_HOST_ONLY_FOLDERS tests/unit tests/e2e testbed/run testbed/machines tools/viren-pc tools/pcidat tools/dosrun fuzz)
+set(VIREN_DOS_ONLY_FOLDERS testbed/dos_harness)
 
 # Whether the folder `dir` (absolute) builds for this target.
 function(viren_folder_builds dir result)

@@ -47,33 +47,23 @@ uint8_t ReadTextPage(uint16_t offset);
 // Low word of the BIOS tick count at 0040:006Ch.
 uint16_t BiosTickWord();
 
-// The first byte equal to `value` in [from, end), or `end` when there is none. The
-// text-file reader finds its line ends and Ctrl-Z with it; on DOS it is one string
-// instruction.
+// Byte searches, the hot loops of the text-file reader and the name database's
+// lookups. On DOS each is one string instruction (repne scasb); on the host a plain
+// loop. What the bytes mean is the caller's business.
+
+// The first byte equal to `value` in [from, end), or `end` when there is none.
 const uint8_t* FindByte(const uint8_t* from, const uint8_t* end, uint8_t value);
 
-// A DOS text line where it stands in memory: its first byte and its CR.
-struct LineBounds {
-  const uint8_t* first;
-  const uint8_t* lineEnd;
+// A search that goes on where it stopped: `at` is the next byte to look at, `left`
+// the bytes from there to the end of the range.
+struct ByteScan {
+  const uint8_t* at;
+  uint16_t left;
 };
 
-// The next `count` lines from `from` in [from, end): each line ends at a CR, and one
-// LF right after the CR belongs to that line end. Returns the start of the line after
-// them, or nullptr when the range ends before the last line's CR and the byte after
-// it (the caller then reads on by itself). On DOS, one string instruction a line.
-const uint8_t* FindLines(const uint8_t* from, const uint8_t* end, LineBounds* lines, uint8_t count);
-
-// Passes over three-line records from `from` in [from, end) (line ends as for
-// FindLines) up to the first that may match: its kind line's second byte minus its
-// first is `kind` modulo 256, and its key line's first byte is `keyStart` (its CR
-// when the key line is empty); or up to the first that does not end, with the byte
-// after its last CR, within the range. Returns that record's start, or `end`. A kind
-// line of fewer than two characters is judged by the bytes that stand there, its CR
-// and the byte after it, so it may stop the pass; the caller reads the record it
-// stops at by the full rules. On DOS, one string instruction a line and a few
-// instructions a record.
-const uint8_t* SkipRecords(const uint8_t* from, const uint8_t* end, uint8_t kind, uint8_t keyStart);
+// Moves `scan` just past the next byte equal to `value`, or to the end of the range
+// when the rest holds none. An empty rest stays as it is.
+void PassByte(ByteScan& scan, uint8_t value);
 
 // DOS services. Every call returns a DOS error code, 0 for success.
 using DosError = uint16_t;

@@ -74,25 +74,6 @@ __attribute__((noinline)) void TextFile::ReadLine(ShortString& line) {
   }
 }
 
-// ReadLines where the group runs into the block's end: the group is moved to the
-// block's start and the block filled up once; then the lines are taken as they
-// stand, with the file's end, if it has come, ending the last line.
-__attribute__((noinline)) bool TextFile::ReadLinesAtBlockEnd(platform::LineBounds* lines, uint8_t count) {
-  Fill(__builtin_return_address(0));
-  const uint8_t* at = next_;
-  for (uint8_t i = 0; i < count; ++i) {
-    const uint8_t* lineEnd = platform::FindByte(at, end_, kCarriageReturn);
-    // Not even the full block holds the group and the byte after it.
-    if (end_ - lineEnd < 2 && !ended_) return false;
-    lines[i] = {at, lineEnd};
-    at = lineEnd;
-    if (at != end_) ++at;
-    if (at != end_ && *at == kLineFeed) ++at;
-  }
-  next_ = at;
-  return true;
-}
-
 __attribute__((noinline)) void TextFile::Close() {
   const void* caller = __builtin_return_address(0);
   if (!open_) return;

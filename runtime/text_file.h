@@ -8,8 +8,8 @@
 //
 // Only the open is guarded: it fails silently. A read or close error ends the
 // program with the run-time error report, naming the address of the failing call
-// in the caller (the block-end paths of AtEnd and ReadLines, ReadLine and Close are
-// kept out of line for that). A file that is not open reads as being at its end.
+// in the caller (the block-end path of AtEnd, ReadLine and Close are kept out of
+// line for that). A file that is not open reads as being at its end.
 #pragma once
 
 #include <cstdint>
@@ -27,21 +27,12 @@ class TextFile {
   // Reads the next line into `line` and skips the rest of it with its line end.
   // At the end of the file `line` becomes empty.
   void ReadLine(ShortString& line);
-  // Reads the next `Count` lines without copying them: each stands where it is in
-  // the block (LineText gives its first 255 characters) until the file is read
-  // again. Past the end of the file the lines are empty. A group that runs past the
-  // block's end is moved to its start and the block filled up first. False, with
-  // nothing read, only when the group is longer than the block: the caller then
-  // reads the lines one at a time with ReadLine.
-  template <uint8_t Count>
-  bool ReadLines(platform::LineBounds (&lines)[Count]);
-  // Passes over the three-line records that stand wholly in the block, up to the
-  // first whose kind (second character minus first) may be `kind` and whose key line
-  // may be `key`, judged by its first character: see platform::SkipRecords. Reads
-  // nothing; the records from there on are read as usual.
-  void SkipRecords(uint8_t kind, StringView key) {
-    next_ = platform::SkipRecords(next_, end_, kind, key.Empty() ? kCarriageReturn : key.At(1));
-  }
+  // The bytes read ahead and not handed out yet, where they stand in the block, for
+  // a caller that passes over many lines without copying them. Valid until the file
+  // is read again; a Ctrl-Z and whatever follows it are never among them.
+  platform::ByteScan Buffered() const { return {next_, static_cast<uint16_t>(end_ - next_)}; }
+  // Hands out the buffered bytes before `at`, a position within Buffered(), unread.
+  void PassOver(const uint8_t* at) { next_ = at; }
   // Closes the file; nothing happens when it is not open.
   void Close();
 
@@ -52,7 +43,6 @@ class TextFile {
   bool AtBlockEnd();
   bool HaveByte(const void* caller);
   bool Fill(const void* caller);
-  bool ReadLinesAtBlockEnd(platform::LineBounds* lines, uint8_t count);
 
   uint16_t handle_ = 0;
   bool open_ = false;
@@ -60,19 +50,3 @@ class TextFile {
   const uint8_t* next_ = nullptr;  // next byte to hand out
   const uint8_t* end_ = nullptr;   // end of the bytes in the block
 };
-
-// A line as ReadLines hands it out, cut to the 255 characters a line keeps.
-inline StringView LineText(const platform::LineBounds& line) {
-  const uint16_t length = static_cast<uint16_t>(line.lineEnd - line.first);
-  return StringView(line.first, length < 255 ? static_cast<uint8_t>(length) : uint8_t{255});
-}
-
-// Inline, because it runs for every record of a database: the platform finds the
-// lines in the block, one string instruction each.
-template <uint8_t Count>
-inline bool TextFile::ReadLines(platform::LineBounds (&lines)[Count]) {
-  const uint8_t* next = platform::FindLines(next_, end_, lines, Count);
-  if (next == nullptr) return ReadLinesAtBlockEnd(lines, Count);
-  next_ = next;
-  return true;
-}

@@ -2,7 +2,7 @@
 // VIRMAIN.DLL under the launcher it writes UNDERLAU.TXT; run from the DOS prompt,
 // ATPROMPT.TXT.
 #include "common/identity.h"
-#include "tools/dosharness/hooks.h"
+#include "testbed/dos_harness/hooks.h"
 #include "platform/platform.h"
 #include "runtime/number.h"
 #include "runtime/program.h"

@@ -30,4 +30,4 @@ void ProgramStartup() {
   lastReading = static_cast<uint32_t>(ReadFineTime());
 }
 
-void ProgramMain() { RunPciBench(); }
+void ProgramMain() { RunPciBench(true); }

@@ -1,5 +1,5 @@
 // The benchmark's host program: the virtual PC in this process, figures to stdout.
-//   pci_bench [MACHINE-FILE]   run in a folder that holds DATA/PCI.DAT
+//   pci_bench [PCI-DESCRIPTION]   run in a folder that holds DATA/PCI.DAT
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -44,10 +44,10 @@ extern "C" uint32_t ReferenceScanPass(const char* path, uint32_t* lineEnds, uint
 
 int main(int argc, char** argv) {
   vpc::Reset();
-  if (argc > 1 && !vpc::LoadPciMachine(argv[1])) {
+  if (argc > 1 && !vpc::LoadPciDescription(argv[1])) {
     std::fprintf(stderr, "pci_bench: cannot load machine %s\n", argv[1]);
     return 1;
   }
-  RunPciBench();
+  RunPciBench(false);
   return 0;
 }

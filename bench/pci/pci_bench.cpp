@@ -1,7 +1,9 @@
 // PCI name database benchmark: DOS read calls per lookup pass against
-// ceil(file size / 4 KiB), and the time of the two lookups a start makes against a
-// bare scan that reads the file twice in 32 KiB blocks and finds every line end with
-// one string instruction. Each figure stands beside its goal with PASS or FAIL.
+// ceil(file size / 4 KiB), and the time of the two lookups a start makes, for a few
+// pairs of keys, against two bare scans that read the file twice in 32 KiB blocks:
+// one finds every line end with one string instruction, the other also searches
+// each block once for a Ctrl-Z, as every reader that honours the end-of-file mark
+// must. Each figure with a goal stands beside it with PASS or FAIL.
 #include "bench/pci/pci_bench.h"
 
 #include "platform/platform.h"
@@ -26,8 +28,18 @@ uint32_t DosReadCalls() { return dosReadCalls; }
 namespace {
 
 constexpr int kRuns = 5;
-// The lookups against the bare scan: at most this many hundredths.
-constexpr uint32_t kRatioGoal = 125;
+// The lookups against the scan that honours Ctrl-Z: at most this many hundredths.
+constexpr uint32_t kRatioGoal = 105;
+
+// The keys looked up: the controller's, and two whose first digit most vendor keys
+// of the public list share, so that the key line's test meets many near misses.
+// bench/pci/run-pci-bench puts their records at the file's end, before the
+// controller's, so that each lookup reads nearly all of it.
+struct BenchKeys {
+  const char* vendor;
+  const char* device;
+};
+constexpr BenchKeys kBenchKeys[] = {{"4B57", "4D52"}, {"10DE", "1D01"}, {"1C5A", "1C5B"}};
 
 void Write(const char* text) {
   uint16_t length = 0;
@@ -36,6 +48,12 @@ void Write(const char* text) {
 }
 
 void Write(StringView text) { BenchOut(reinterpret_cast<const char*>(text.Chars()), text.Length()); }
+
+StringView View(const char* text) {
+  uint8_t length = 0;
+  while (text[length] != 0) ++length;
+  return StringView(reinterpret_cast<const uint8_t*>(text), length);
+}
 
 void WriteNumber(uint32_t value) { Write(DecimalText(value)); }
 
@@ -56,6 +74,9 @@ void WriteMilliseconds(uint32_t micros) {
 
 void WriteVerdict(bool pass) { Write(pass ? ": PASS\r\n" : ": FAIL\r\n"); }
 
+// `part` / `whole` in hundredths, rounded.
+uint32_t Ratio(uint32_t part, uint32_t whole) { return (part * 100 + whole / 2) / whole; }
+
 // The middle one of the runs: steadier than the mean when one run is an outlier.
 uint32_t Median(uint32_t* values) {
   for (int i = 1; i < kRuns; ++i) {
@@ -68,10 +89,10 @@ uint32_t Median(uint32_t* values) {
   return values[kRuns / 2];
 }
 
-// The two lookups IdentifyController makes when it meets the system's controller.
-void LookupPair(ShortString& vendor, ShortString& device) {
-  vendor = LookupVendorName("V", "4B57", ' ');
-  device = LookupDeviceName("D", "4D52", "4B57", vendor, ' ');
+// The two lookups IdentifyController makes for a display device of these keys.
+void LookupPair(const BenchKeys& keys, ShortString& vendor, ShortString& device) {
+  vendor = LookupVendorName("V", View(keys.vendor), ' ');
+  device = LookupDeviceName("D", View(keys.device), View(keys.vendor), vendor, ' ');
 }
 
 // The run-time's line reader alone: every line of the file, nothing compared.
@@ -92,7 +113,7 @@ uint32_t TimeOf(Work work) {
 
 }  // namespace
 
-void RunPciBench() {
+void RunPciBench(bool judgeTimes) {
   uint32_t lineEnds = 0;
   const uint32_t bytes = ReferenceScanPass(kPciNamesPath, &lineEnds, 0);
   if (bytes == 0xFFFFFFFFu) {
@@ -119,29 +140,21 @@ void RunPciBench() {
   before = DosReadCalls();
   const ShortString missing = LookupVendorName("V", "4B56", ' ');
   const uint32_t missingReads = DosReadCalls() - before;
-  Write("answers: vendor 4B57 \"");
-  Write(vendor);
-  Write("\", device 4D52 \"");
-  Write(device);
-  Write("\", vendor 4B56 \"");
-  Write(missing);
-  Write("\"\r\nDOS reads per pass: vendor lookup ");
+  Write("DOS reads per pass: vendor lookup ");
   WriteNumber(vendorReads);
   Write(", device lookup ");
   WriteNumber(deviceReads);
-  Write(", absent vendor ");
+  Write(", absent vendor 4B56 ");
   WriteNumber(missingReads);
   Write(" (goal at most ");
   WriteNumber(blocks);
   Write(")");
-  WriteVerdict(vendorReads <= blocks && deviceReads <= blocks && missingReads <= blocks);
+  WriteVerdict(vendorReads <= blocks && deviceReads <= blocks && missingReads <= blocks && missing.Empty());
 
-  uint32_t lookups[kRuns];
   uint32_t reference[kRuns];
-  uint32_t reader[kRuns];
   uint32_t referenceCtrlZ[kRuns];
+  uint32_t reader[kRuns];
   for (int run = 0; run < kRuns; ++run) {
-    lookups[run] = TimeOf([&] { LookupPair(vendor, device); });
     reference[run] = TimeOf([&] {
       ReferenceScanPass(kPciNamesPath, &lineEnds, 0);
       ReferenceScanPass(kPciNamesPath, &lineEnds, 0);
@@ -155,32 +168,53 @@ void RunPciBench() {
       ReaderPass();
     });
   }
-  const uint32_t lookupMicros = Median(lookups);
   const uint32_t referenceMicros = Median(reference);
-  Write("two lookups (vendor, then device): ");
-  WriteMilliseconds(lookupMicros);
-  Write("; bare scan (two passes, 32 KiB reads, repne scasb): ");
+  const uint32_t referenceCtrlZMicros = Median(referenceCtrlZ);
+  Write("bare scan (two passes, 32 KiB reads, repne scasb for every CR): ");
   WriteMilliseconds(referenceMicros);
+  Write("; the same with one repne scasb for Ctrl-Z a block: ");
+  WriteMilliseconds(referenceCtrlZMicros);
   Write("; medians of ");
   WriteNumber(kRuns);
-  Write("\r\nratio ");
-  if (referenceMicros > 0) {
-    const uint32_t ratio = (lookupMicros * 100 + referenceMicros / 2) / referenceMicros;
-    WriteHundredths(ratio);
+  Write("\r\n");
+  if (referenceMicros == 0 || referenceCtrlZMicros == 0) {
+    Write("no ratios: the bare scan took no measurable time\r\n");
+    return;
+  }
+
+  uint32_t worst = 0;
+  for (const BenchKeys& keys : kBenchKeys) {
+    uint32_t lookups[kRuns];
+    for (int run = 0; run < kRuns; ++run) lookups[run] = TimeOf([&] { LookupPair(keys, vendor, device); });
+    const uint32_t lookupMicros = Median(lookups);
+    const uint32_t ratioCtrlZ = Ratio(lookupMicros, referenceCtrlZMicros);
+    if (ratioCtrlZ > worst) worst = ratioCtrlZ;
+    Write("vendor ");
+    Write(View(keys.vendor));
+    Write(" \"");
+    Write(vendor);
+    Write("\", device ");
+    Write(View(keys.device));
+    Write(" \"");
+    Write(device);
+    Write("\": two lookups ");
+    WriteMilliseconds(lookupMicros);
+    Write(", / bare scan ");
+    WriteHundredths(Ratio(lookupMicros, referenceMicros));
+    Write(", / scan honouring Ctrl-Z ");
+    WriteHundredths(ratioCtrlZ);
+    Write("\r\n");
+  }
+  Write("worst / scan honouring Ctrl-Z: ");
+  WriteHundredths(worst);
+  if (judgeTimes) {
     Write(" (goal at most ");
     WriteHundredths(kRatioGoal);
     Write(")");
-    WriteVerdict(ratio <= kRatioGoal);
+    WriteVerdict(worst <= kRatioGoal);
   } else {
-    Write("n/a (the bare scan took no measurable time)\r\n");
+    Write(" (for information)\r\n");
   }
-  Write("bare scan with one Ctrl-Z search a block, as every reader of the file needs: ");
-  WriteMilliseconds(Median(referenceCtrlZ));
-  if (referenceMicros > 0) {
-    Write(", ratio ");
-    WriteHundredths((Median(referenceCtrlZ) * 100 + referenceMicros / 2) / referenceMicros);
-  }
-  Write(" (no goal)\r\n");
   Write("the run-time's line reader alone, every line twice: ");
   WriteMilliseconds(Median(reader));
   Write(" (no goal)\r\n");

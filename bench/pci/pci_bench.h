@@ -15,5 +15,7 @@ extern "C" uint32_t ReferenceScanPass(const char* path, uint32_t* lineEnds, uint
 // DOS read calls made so far (counted around platform::DosRead).
 uint32_t DosReadCalls();
 
-// Runs the measurements on DATA\PCI.DAT in the current directory and prints them.
-void RunPciBench();
+// Runs the measurements on DATA\PCI.DAT in the current directory and prints them;
+// the times are judged against their goal only with `judgeTimes` (on DOS), and are
+// for information elsewhere.
+void RunPciBench(bool judgeTimes);

@@ -47,12 +47,12 @@ bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 255) return -1;  // a short string holds no more
   const std::string text(reinterpret_cast<const char*>(data), size);
-  ShortString decimal(fuzz::View(text));
+  ShortString decimal(test_support::View(text));
   ShortString hex("previous contents");
   DecimalToHex(decimal, hex);
 
   const std::string cleaned = CleanedDigits(text);
-  const std::string result = fuzz::Str(hex);
+  const std::string result = test_support::Str(hex);
   fuzz::Check(decimal.Empty(), "the decimal text is not used up");
   fuzz::Check(result.size() == cleaned.size(), "result length differs from the cleaned digit count");
   for (char c : result) fuzz::Check(IsUpperHexDigit(c), "a result character is no upper-case hexadecimal digit");

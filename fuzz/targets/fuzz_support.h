@@ -1,6 +1,7 @@
 // Shared pieces of the fuzz targets: a scratch directory as the virtual PC's current
 // directory, files written into it, and the DOS line rules done plainly on a
-// std::string so that a target can check the reader's lines against them.
+// std::string so that a target can check the reader's lines against them. The
+// run-time's strings and std::string convert as in the tests (tests/support/strings.h).
 #pragma once
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include "platform/host/virtual_pc.h"
 #include "runtime/short_string.h"
+#include "tests/support/strings.h"
 
 namespace fuzz {
 
@@ -55,14 +57,6 @@ inline void WriteFile(const std::string& hostPath, const uint8_t* bytes, size_t 
   if (!file) Fail("cannot write the input file");
   if (size && std::fwrite(bytes, 1, size, file) != size) Fail("short write of the input file");
   std::fclose(file);
-}
-
-inline std::string Str(StringView text) {
-  return std::string(reinterpret_cast<const char*>(text.Chars()), text.Length());
-}
-
-inline StringView View(const std::string& text) {
-  return StringView(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint8_t>(text.size()));
 }
 
 // The lines of a DOS text file: the file ends at its first Ctrl-Z or its physical

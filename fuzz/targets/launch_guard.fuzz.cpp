@@ -12,7 +12,7 @@
 #include "common/identity.h"
 #include "common/launch_protocol.h"
 #include "fuzz/targets/fuzz_support.h"
-#include "platform/host/machine.h"
+#include "platform/host/process_state.h"
 #include "start/launch_guard.h"
 #include "start/start_program.h"
 
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return -1;
   const uint8_t flags = data[0];
-  const std::string token = fuzz::Str(SystemIdentityText(1));
+  const std::string token = test_support::Str(SystemIdentityText(1));
   std::string text;
   if (flags & 1) text = token + ((flags & 2) ? "\t" : " ");
   if (flags & 4) text += kStandartKeyword;
@@ -64,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const StringView commandLine = ProgramCommandLine();
   const size_t expectedLength = lengthByte < kTailCharacters ? lengthByte : kTailCharacters;
   fuzz::Check(commandLine.Length() == expectedLength, "command line length is not the tail's, up to 127");
-  const std::string line = fuzz::Str(commandLine);
+  const std::string line = test_support::Str(commandLine);
   fuzz::Check(line == std::string(reinterpret_cast<const char*>(tail + 1), expectedLength),
               "command line is not the tail's characters");
 
   const std::vector<std::string> words = Words(line);
   for (size_t number = 1; number <= words.size() + 1; ++number) {
     const std::string want = number <= words.size() ? words[number - 1] : std::string();
-    fuzz::Check(fuzz::Str(CommandWord(commandLine, static_cast<uint8_t>(number))) == want,
+    fuzz::Check(test_support::Str(CommandWord(commandLine, static_cast<uint8_t>(number))) == want,
                 "a word differs from the runs above code 32");
   }
   fuzz::Check(CommandWord(commandLine, 0).Empty(), "word 0 is not empty");
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // With the words themselves as the token, the guard answers by the keyword and count alone.
   if (!words.empty() && words[0].size() <= 255) {
     const bool acceptOwn = words.size() == 2 && words[1] == kStandartKeyword;
-    fuzz::Check(LaunchGuardAccepts(commandLine, fuzz::View(words[0])) == acceptOwn,
+    fuzz::Check(LaunchGuardAccepts(commandLine, test_support::View(words[0])) == acceptOwn,
                 "the guard's answer with the first word as token is wrong");
   }
   return 0;

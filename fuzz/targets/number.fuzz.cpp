@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 255) return -1;  // a short string holds no more
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const NumberConversion got = ConvertNumber(fuzz::View(text));
+  const NumberConversion got = ConvertNumber(test_support::View(text));
   const fuzz::ExpectedNumber expected = fuzz::ExpectedConversion(text);
 
   fuzz::Check(got.ok == expected.ok, "success differs from the number rules");

@@ -107,14 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile("DATA/PCI.DAT", file.data(), file.size());
   if (noFile) std::remove("DATA/PCI.DAT");
   const std::vector<Record> seen = noFile ? std::vector<Record>() : records;
-  const ShortString vendorGot = LookupVendorName(fuzz::View(vendorKind), fuzz::View(vendorKey),
+  const ShortString vendorGot = LookupVendorName(test_support::View(vendorKind), test_support::View(vendorKey),
                                                  static_cast<uint8_t>(filter));
-  fuzz::Check(fuzz::Str(vendorGot) == ExpectedVendor(seen, vendorKind, vendorKey, filter),
+  fuzz::Check(test_support::Str(vendorGot) == ExpectedVendor(seen, vendorKind, vendorKey, filter),
               "vendor name differs from the record rules");
-  const ShortString deviceGot = LookupDeviceName(fuzz::View(deviceKind), fuzz::View(deviceKey),
-                                                 fuzz::View(vendorKey), fuzz::View(vendorName),
+  const ShortString deviceGot = LookupDeviceName(test_support::View(deviceKind), test_support::View(deviceKey),
+                                                 test_support::View(vendorKey), test_support::View(vendorName),
                                                  static_cast<uint8_t>(filter));
-  fuzz::Check(fuzz::Str(deviceGot) ==
+  fuzz::Check(test_support::Str(deviceGot) ==
                   ExpectedDevice(seen, deviceKind, deviceKey, vendorKey, vendorName, filter),
               "device name differs from the record rules");
   return 0;

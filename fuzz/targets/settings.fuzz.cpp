@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(TimerValid(chtimer1, 300), "chtimer1 outside 100..999 and not 300");
   fuzz::Check(TimerValid(chtimer2, 500), "chtimer2 outside 100..999 and not 500");
   const Expected expected = ExpectedSettings(data, size);
-  fuzz::Check(fuzz::Str(language) == expected.language, "language differs from the key rules");
+  fuzz::Check(test_support::Str(language) == expected.language, "language differs from the key rules");
   fuzz::Check(chtimer1 == expected.chtimer1, "chtimer1 differs from the key rules");
   fuzz::Check(chtimer2 == expected.chtimer2, "chtimer2 differs from the key rules");
   return 0;

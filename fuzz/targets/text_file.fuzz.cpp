@@ -24,7 +24,7 @@ std::vector<std::string> ReadAll(int endTests, size_t lineLimit) {
   while (!file.AtEnd()) {
     for (int i = 0; i < endTests; ++i) fuzz::Check(!file.AtEnd(), "AtEnd changed its answer");
     file.ReadLine(line);
-    lines.push_back(fuzz::Str(line));
+    lines.push_back(test_support::Str(line));
     if (lines.size() > lineLimit) fuzz::Fail("more lines than the file holds");
   }
   // Past the end a line reads as empty and the file stays at its end.

@@ -1,6 +1,6 @@
 // Ports, the interrupt flag, the BIOS tick word and the BIOS entry of the virtual PC.
 #include "platform/host/bios.h"
-#include "platform/host/machine.h"
+#include "platform/host/process_state.h"
 #include "platform/host/timer_chip.h"
 #include "platform/host/trace.h"
 #include "platform/platform.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/host/dos_path.h"
-#include "platform/host/machine.h"
+#include "platform/host/process_state.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"

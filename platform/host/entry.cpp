@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/machine.h"
+#include "platform/host/process_state.h"
 #include "platform/host/trace.h"
 #include "platform/memory_check.h"
 #include "platform/platform.h"

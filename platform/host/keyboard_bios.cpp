@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/host/bios.h"
-#include "platform/host/machine.h"
+#include "platform/host/process_state.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 

@@ -8,14 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "machine/pci_bios_model.h"
+#include "testbed/pci_model/pci_bios_model.h"
 
 namespace vpc {
 
 constexpr uint32_t kStateMagic = 0x56504331;  // "VPC1"
 constexpr int kKeyRingSize = 4096;             // a power of two
 constexpr int kMaxPciDevices = 64;
-constexpr int kPciImageBytes = machine::kPciImageHeaderBytes + kMaxPciDevices * machine::kPciImageDeviceBytes;
+constexpr int kPciImageBytes = pci_model::kPciImageHeaderBytes + kMaxPciDevices * pci_model::kPciImageDeviceBytes;
 constexpr int kMaxReadFaults = 8;
 constexpr int kPathBytes = 256;
 constexpr int kTextPageBytes = 4000;

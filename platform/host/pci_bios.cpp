@@ -1,4 +1,4 @@
-// Int 1Ah AH=B1h on the virtual PC: the image of a machine description, or of the
+// Int 1Ah AH=B1h on the virtual PC: the image of a PCI description, or of the
 // host's own devices, served by the shared PCI BIOS model.
 #include <dirent.h>
 
@@ -10,24 +10,24 @@
 #include <utility>
 #include <vector>
 
-#include "machine/pci_bios_model.h"
-#include "machine/pci_machine.h"
+#include "testbed/pci_model/pci_bios_model.h"
+#include "testbed/pci_model/pci_description.h"
 #include "platform/host/bios.h"
-#include "platform/host/machine.h"
+#include "platform/host/process_state.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 
 namespace vpc {
 namespace {
 
-void ReadImage(const machine::PciImage&, uint16_t offset, void* out, uint16_t count) {
+void ReadImage(const pci_model::PciImage&, uint16_t offset, void* out, uint16_t count) {
   memcpy(out, Pc().pciImage + offset, count);
 }
 
 // The machine's image into the shared PC; devices past the PC's room are left out.
-void InstallMachine(machine::PciMachine machine) {
+void InstallMachine(pci_model::PciDescription machine) {
   if (machine.devices.size() > static_cast<size_t>(kMaxPciDevices)) machine.devices.resize(kMaxPciDevices);
-  const std::vector<uint8_t> image = machine::PciMachineImage(machine);
+  const std::vector<uint8_t> image = pci_model::PciDescriptionImage(machine);
   PcState& pc = Pc();
   std::copy(image.begin(), image.end(), pc.pciImage);
   pc.pciImageSize = static_cast<uint16_t>(image.size());
@@ -50,9 +50,9 @@ const char* CallName(uint8_t function) {
 
 void PciBios(platform::Registers& r) {
   const platform::Registers in = r;
-  const machine::PciImage image{ReadImage, Pc().pciImageSize, nullptr};
+  const pci_model::PciImage image{ReadImage, Pc().pciImageSize, nullptr};
   // An empty image reads as one without a BIOS: carry set, registers untouched.
-  machine::ServePciBios(image, r);
+  pci_model::ServePciBios(image, r);
   if (!Tracing()) return;
   // Registers as eight hexadecimal digits, the form the PCI BIOS documents them in.
   auto hex = [](uint32_t value) {
@@ -69,14 +69,14 @@ void PciBios(platform::Registers& r) {
       .End();
 }
 
-bool LoadPciMachine(const char* path, std::string* error) {
+bool LoadPciDescription(const char* path, std::string* error) {
   if (!path || !*path) {
     Pc().pciImageSize = 0;
     return true;
   }
-  machine::PciMachine machine;
+  pci_model::PciDescription machine;
   std::string problem;
-  if (!machine::LoadPciMachine(path, machine, problem)) {
+  if (!pci_model::LoadPciDescription(path, machine, problem)) {
     if (error) *error = problem;
     return false;
   }
@@ -95,12 +95,12 @@ bool LoadHostPciDevices() {
   closedir(dir);
   std::sort(names.begin(), names.end());
 
-  machine::PciMachine machine;
+  pci_model::PciDescription machine;
   for (const std::string& name : names) {
     // "DDDD:BB:DD.F"; the PC sees domain 0 only.
     unsigned domain, bus, device, function;
     if (sscanf(name.c_str(), "%x:%x:%x.%x", &domain, &bus, &device, &function) != 4 || domain != 0) continue;
-    machine::PciMachineDevice entry;
+    pci_model::PciDevice entry;
     entry.bus = static_cast<uint8_t>(bus);
     entry.devfn = static_cast<uint8_t>(device << 3 | function);
     // The kernel shows what it may: 64 bytes to users, all 256 to root.

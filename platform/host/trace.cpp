@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine/page_mask.h"
+#include "testbed/pci_model/page_mask.h"
 #include "platform/host/pc_state.h"
 #include "platform/host/virtual_pc.h"
 
@@ -64,7 +64,7 @@ std::string MaskedBytes(const uint8_t* bytes, size_t count) {
   out.reserve(count);
   for (size_t i = 0; i < count;) {
     if (length > 0 && i + length <= count && memcmp(bytes + i, pc.traceSecret, length) == 0) {
-      out += machine::kSecretMarker;
+      out += pci_model::kSecretMarker;
       i += length;
     } else {
       out += static_cast<char>(bytes[i++]);
@@ -76,7 +76,7 @@ std::string MaskedBytes(const uint8_t* bytes, size_t count) {
 void MaskedPage(const uint8_t* page, uint8_t* shown) {
   const PcState& pc = Pc();
   memcpy(shown, page, kTextPageBytes);
-  machine::MaskSecretInPage(shown, kTextPageBytes, pc.traceSecret, pc.traceSecretLength);
+  pci_model::MaskSecretInPage(shown, kTextPageBytes, pc.traceSecret, pc.traceSecretLength);
 }
 
 std::string JsonBytes(const uint8_t* bytes, size_t count) {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/host/machine.h"
+#include "platform/host/process_state.h"
 #include "platform/host/trace.h"
 
 namespace vpc {

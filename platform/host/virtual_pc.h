@@ -47,10 +47,11 @@ uint8_t BorderColour();
 uint16_t CursorShape();
 void CursorPosition(uint8_t& column, uint8_t& row);  // 0-based, as the BIOS keeps it
 
-// The PCI BIOS served on int 1Ah AH=B1h, from a machine description file (see
-// tools/viren-pc/README or the machines/ folder). Empty path: no PCI BIOS. false when
-// the file cannot be read or parsed; `error` then says why (file, line and reason).
-bool LoadPciMachine(const char* path, std::string* error = nullptr);
+// The PCI BIOS served on int 1Ah AH=B1h, from a PCI description file (see
+// tools/viren-pc/README or testbed/pci_descriptions/). Empty path: no PCI BIOS.
+// false when the file cannot be read or parsed; `error` then says why (file, line
+// and reason).
+bool LoadPciDescription(const char* path, std::string* error = nullptr);
 // The host's own devices from /sys/bus/pci/devices, in bus/device/function order.
 bool LoadHostPciDevices();
 

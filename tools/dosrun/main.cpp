@@ -1,9 +1,9 @@
 // dos-run: the DOS build run headless on a DOS machine (DOSBox, later FreeDOS), for
-// users. The key script and the PCI machine file are viren-pc's; the DOS test
+// users. The key script and the PCI description are viren-pc's; the DOS test
 // harness types the keys and serves the PCI BIOS. The page at the end comes out as
 // text and as a PNG, and the program's exit code as dos-run's own.
 //
-// The machines are the test machines (tests/support/machines): dos-run only turns
+// The machines are the test machines (testbed/machines): dos-run only turns
 // its command line into a Scenario and the RunResult into files and an exit status.
 #include <fcntl.h>
 #include <poll.h>
@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "platform/host/cp866.h"
-#include "tests/support/run/dos_harness.h"
-#include "tests/support/run/machine.h"
-#include "tests/support/run/run.h"
+#include "testbed/run/dos_harness.h"
+#include "testbed/run/machine.h"
+#include "testbed/run/run.h"
 #include "tools/viren-pc/keys.h"
 #include "tools/viren-pc/options.h"
 #include "tools/viren-pc/screenshot.h"
@@ -40,7 +40,7 @@ const char kHelp[] = R"(usage: tools/dos-run [OPTION]... [PROGRAM]
 
 Runs PROGRAM (default LAUNCHER.COM) of the DOS build (build/dos/dist) headless on
 a DOS machine, under the DOS test harness: it types the key script at the key
-waits and serves the PCI BIOS from a machine file. At the end it prints the text
+waits and serves the PCI BIOS from a PCI description. At the end it prints the text
 page as the program left it (UTF-8, 25 lines) on standard output and a summary on
 standard error, and exits with the program's exit code.
 
@@ -48,9 +48,10 @@ standard error, and exits with the program's exit code.
   --keys SCRIPT        the keys, as viren-pc takes them: "Down,Enter", "'1',Break";
                        a key wait after the last key is served Ctrl-Break, and a
                        program that keeps waiting is ended
-  --pci FILE|none      the PCI BIOS: a machine file (see machines/README.md), or
-                       none for a machine without one (default:
-                       machines/demo-controller.machine, the system's controller)
+  --pci FILE|none      the PCI BIOS: a PCI description (see
+                       testbed/pci_descriptions/README.md), or none for a machine
+                       without one (default: the system's controller,
+                       testbed/pci_descriptions/demo-controller.pci)
   --tail TEXT          PROGRAM's command tail (default empty); \xHH stands for the
                        byte HH, \\ for a backslash
   --lang LANGUAGE      english or russian: INF\test.inf of the run says so
@@ -116,7 +117,7 @@ std::string WithLanguage(std::string settings, const std::string& language) {
 Options ParseOptions(int argc, char** argv) {
   Options options;
   run::Scenario& scenario = options.scenario;
-  scenario.pciMachine = ReadInput("--pci", std::string(VIREN_MACHINES) + "/demo-controller.machine");
+  scenario.pciDescription = ReadInput("--pci", std::string(VIREN_PCI_DESCRIPTIONS) + "/demo-controller.pci");
   bool programGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -144,8 +145,8 @@ Options ParseOptions(int argc, char** argv) {
       if (!viren_pc::ParseKeyScript(scenario.keys, keys, error)) Fail("--keys: " + error);
     } else if (arg == "--pci") {
       const std::string file = value();
-      if (file == "none") scenario.pciMachine.reset();
-      else scenario.pciMachine = ReadInput(arg, file);
+      if (file == "none") scenario.pciDescription.reset();
+      else scenario.pciDescription = ReadInput(arg, file);
     } else if (arg == "--tail") {
       scenario.tail = viren_pc::UnescapeTail(value());
       if (scenario.tail.size() > 126) Fail("--tail: at most 126 bytes");

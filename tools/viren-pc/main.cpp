@@ -13,7 +13,7 @@
 
 #include "common/identity.h"
 #include "platform/host/dos_path.h"
-#include "platform/host/machine.h"
+#include "platform/host/process_state.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
@@ -62,9 +62,10 @@ Options:
                        does (its exit handlers run); a second one stops it with 255.
   --headless           run without the terminal view, even on a terminal
   --dir FOLDER         the installation folder (see above)
-  --pci FILE|none|host the PCI BIOS: a machine description file (see machines/),
-                       none (no PCI BIOS), or host (default: the devices of
-                       /sys/bus/pci/devices, in bus/device/function order)
+  --pci FILE|none|host the PCI BIOS: a PCI description file (see
+                       testbed/pci_descriptions/), none (no PCI BIOS), or host
+                       (default: the devices of /sys/bus/pci/devices, in
+                       bus/device/function order)
   --trace FILE         write the trace as JSON lines to FILE (replaced); see
                        tools/viren-pc/README.md for its lines. The launch token
                        shows as "<launch token>" there, in the screen dump, the
@@ -335,10 +336,10 @@ int main(int argc, char** argv) {
   }
   std::string machineError;
   if (options.pci == "none") {
-    vpc::LoadPciMachine("");
+    vpc::LoadPciDescription("");
   } else if (options.pci == "host") {
-    if (!vpc::LoadHostPciDevices()) vpc::LoadPciMachine("");
-  } else if (!vpc::LoadPciMachine(options.pci.c_str(), &machineError)) {
+    if (!vpc::LoadHostPciDevices()) vpc::LoadPciDescription("");
+  } else if (!vpc::LoadPciDescription(options.pci.c_str(), &machineError)) {
     Fail("--pci: " + machineError);
   }
   if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder + " (" + strerror(errno) + ")");

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "tests/e2e/launcher/launcher_cases.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace launcher_e2e {
 namespace {
@@ -129,39 +129,31 @@ TEST_P(Companions, BlinkmodStartedDirectly) {
       {token + " HIDE", 0x2000}, {token + " STANDART", 0x0607}, {"\t " + token + "  HIDE \t", 0x2000},
       {"", 0},                   {token + "X HIDE", 0},         {token + " hide", 0},
   };
-  std::vector<Scenario> scenarios;
-  for (const auto& c : table) scenarios.push_back(Companion("BLINKMOD.DLL", c.tail));
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE("case " + std::to_string(i + 1));
-    VIREN_ASSERT_RAN(results[i]);
-    if (table[i].shape) {
-      EXPECT_EQ(results[i].exitCode, 0);
+  auto scenarioOf = [](const auto& c) { return Companion("BLINKMOD.DLL", c.tail); };
+  run::RunTable(machine(), table, scenarioOf, [&](const auto& c, const RunResult& result) {
+    if (c.shape) {
+      EXPECT_EQ(result.exitCode, 0);
     } else {
-      EXPECT_GT(results[i].exitCode, 0);
+      EXPECT_GT(result.exitCode, 0);
     }
     if (machine().CannotObserve(Observation::kTraceEvents).empty()) {
-      const std::vector<int64_t> expected = table[i].shape ? std::vector<int64_t>{table[i].shape} : std::vector<int64_t>{};
-      EXPECT_EQ(CursorShapes(results[i]), expected);
+      const std::vector<int64_t> expected = c.shape ? std::vector<int64_t>{c.shape} : std::vector<int64_t>{};
+      EXPECT_EQ(CursorShapes(result), expected);
     }
-  }
+  });
 }
 
 TEST_P(Companions, VirmainShowsTheMenuCodeAndWaitsForAKey) {
   const std::vector<std::string> codes = {"01", "08", "C8", "FF"};
-  std::vector<Scenario> scenarios;
-  for (const std::string& code : codes) scenarios.push_back(Companion("VIRMAIN.DLL", LaunchToken() + " " + code));
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(codes[i]);
-    VIREN_ASSERT_RAN(results[i]);
-    EXPECT_EQ(results[i].exitCode, 0);
-    ASSERT_EQ(results[i].waits.size(), 1u) << "one key wait";
-    const std::string screen = results[i].waits[0].AllText();
-    EXPECT_NE(screen.find("The main application started with menu code " + codes[i] + "."), std::string::npos)
+  auto scenarioOf = [](const std::string& code) { return Companion("VIRMAIN.DLL", LaunchToken() + " " + code); };
+  run::RunTable(machine(), codes, scenarioOf, [](const std::string& code, const RunResult& result) {
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_EQ(result.waits.size(), 1u) << "one key wait";
+    const std::string screen = result.waits[0].AllText();
+    EXPECT_NE(screen.find("The main application started with menu code " + code + "."), std::string::npos)
         << run::Shown(screen);
     ExpectNoTokenOnScreen(screen, "the main application's screen");
-  }
+  });
 }
 
 // A refused tail: a non-zero exit code, no key wait, and the page as the machine had

@@ -4,21 +4,19 @@
 // the image, and VIRMAIN.DLL gets the menu code.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "tests/support/command.h"
 #include "tests/support/cp866.h"
-#include "tests/support/machines/dosbox.h"
-#include "tests/support/run/dos_harness.h"
-#include "tests/support/run/e2e.h"
-#include "tests/support/run/run_folder.h"
-#include "tools/dosharness/case_format.h"
+#include "testbed/machines/dosbox.h"
+#include "testbed/run/dos_harness.h"
+#include "testbed/run/e2e.h"
+#include "testbed/run/run_folder.h"
+#include "testbed/dos_harness/case_format.h"
 
 #ifndef VIREN_SOURCE_DIR
 #error "VIREN_SOURCE_DIR must name the source tree"
@@ -38,16 +36,15 @@ using test_support::Cp866;
 constexpr char kPartitionOffset[] = "@@32256";
 const char* const kInstalledPrograms[] = {"LAUNCHER.COM", "START.DLL", "BLINKMOD.DLL", "VIRMAIN.DLL"};
 
-// Runs `command` with sh; its output goes to `output`. The exit status, -1 when sh failed.
-int Shell(const std::string& command, const fs::path& output) {
-  const int status = std::system((command + " </dev/null >'" + output.string() + "' 2>&1").c_str());
-  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs `command` with sh, without input; its output and errors together.
+test_support::CommandResult Shell(const std::string& command) {
+  return test_support::RunCommand(command + " </dev/null 2>&1");
 }
 
 // DOSBox with the installation on a disk image that make-disk writes from the prepared
 // case folder (the dos build's programs, with the scenario's INF\test.inf and
 // DATA\PCI.DAT). The harness's own files in the folder's root (HARNESS.COM, CASE.TXT,
-// the PCI machine image) go onto the image's root beside it; the harness runs from
+// the PCI image) go onto the image's root beside it; the harness runs from
 // there and HARNESS.LOG is read back from the image.
 class DosBoxFromImage : public run::DosHarnessMachine {
  public:
@@ -66,12 +63,11 @@ class DosBoxFromImage : public run::DosHarnessMachine {
                    std::string& error) const override {
     const fs::path image = prepared.root / "viren.img";
     const std::string disk = image.string() + (hardDisk_ ? kPartitionOffset : "");
-    const fs::path output = prepared.root / "tool.out";
     const std::string makeDisk = std::string("'") + VIREN_SOURCE_DIR + "/tools/make-disk' " +
                                  (hardDisk_ ? "--hard-disk " : "") + "--dist '" + prepared.drive.string() + "' '" +
                                  image.string() + "'";
-    if (Shell(makeDisk, output) != 0) {
-      error = "make-disk failed: " + run::ReadFile(output);
+    if (const auto made = Shell(makeDisk); made.status != 0) {
+      error = "make-disk failed: " + made.output;
       return false;
     }
     std::string copy = "MTOOLS_SKIP_CHECK=1 mcopy -i '" + disk + "'";
@@ -83,8 +79,8 @@ class DosBoxFromImage : public run::DosHarnessMachine {
       }
       copy += " '" + entry.path().string() + "'";
     }
-    if (Shell(copy + " ::", output) != 0) {
-      error = "mcopy onto the image failed: " + run::ReadFile(output);
+    if (const auto copied = Shell(copy + " ::"); copied.status != 0) {
+      error = "mcopy onto the image failed: " + copied.output;
       return false;
     }
     const std::string drive = hardDisk_ ? "c" : "a";
@@ -92,11 +88,10 @@ class DosBoxFromImage : public run::DosHarnessMachine {
         "imgmount " + drive + " viren.img -t " + (hardDisk_ ? "hdd" : "floppy") + "\n" + drive + ":\n";
     if (!run::RunHarnessInDosBox(prepared, prepared.root, mount, error)) return false;
     const fs::path logCopy = prepared.root / dosharness::kLogFileName;
-    if (Shell("MTOOLS_SKIP_CHECK=1 mcopy -n -i '" + disk + "' ::" + dosharness::kLogFileName + " '" +
-                  logCopy.string() + "'",
-              output) != 0 ||
-        !run::ReadFile(logCopy, log)) {
-      error = "the harness wrote no log on the image: " + run::ReadFile(output);
+    const auto logCopied = Shell("MTOOLS_SKIP_CHECK=1 mcopy -n -i '" + disk + "' ::" + dosharness::kLogFileName +
+                                 " '" + logCopy.string() + "'");
+    if (logCopied.status != 0 || !run::ReadFile(logCopy, log)) {
+      error = "the harness wrote no log on the image: " + logCopied.output;
       return false;
     }
     return true;
@@ -109,7 +104,7 @@ class DosBoxFromImage : public run::DosHarnessMachine {
 struct DiskCase {
   const char* name;
   bool hardDisk;
-  const char* machine;   // machines/ file
+  const char* pci;   // testbed/pci_descriptions/ file
   bool englishSettings;  // INF\test.inf with language=[english], else the shipped one (russian)
   bool fullDatabase;     // DATA\PCI.DAT from the full public list, else the shipped one
   const char* keys;
@@ -120,11 +115,11 @@ struct DiskCase {
 // gives 8 ("08"), without it 1. The key 2 with the controller gives 9, which starts
 // nothing more. The full database has the controller's records at its end.
 const DiskCase kCases[] = {
-    {"FloppyShippedFilesController", false, "pci-controller.machine", false, false, "Enter,Enter", "08"},
-    {"FloppyEnglishNoController", false, "pci-no-controller.machine", true, false, "Enter,Enter", "01"},
-    {"FloppyFullDatabaseController", false, "pci-controller.machine", true, true, "'1',Enter", "08"},
-    {"HardDiskFullDatabaseController", true, "pci-controller.machine", true, true, "Enter,Enter", "08"},
-    {"HardDiskShippedFilesKey2", true, "pci-controller.machine", false, false, "'2'", ""},
+    {"FloppyShippedFilesController", false, "controller.pci", false, false, "Enter,Enter", "08"},
+    {"FloppyEnglishNoController", false, "no-controller.pci", true, false, "Enter,Enter", "01"},
+    {"FloppyFullDatabaseController", false, "controller.pci", true, true, "'1',Enter", "08"},
+    {"HardDiskFullDatabaseController", true, "controller.pci", true, true, "Enter,Enter", "08"},
+    {"HardDiskShippedFilesKey2", true, "controller.pci", false, false, "'2'", ""},
 };
 
 TEST(DiskImageInDosBox, LauncherRunsFromTheImageAndHandsTheMenuCodeOn) {
@@ -133,29 +128,25 @@ TEST(DiskImageInDosBox, LauncherRunsFromTheImageAndHandsTheMenuCodeOn) {
   for (bool hardDisk : {false, true}) {
     const DosBoxFromImage machine(hardDisk);
     if (std::string missing = machine.Missing(); !missing.empty()) GTEST_SKIP() << missing;
-    std::vector<const DiskCase*> cases;
-    std::vector<Scenario> scenarios;
+    std::vector<DiskCase> cases;
     for (const DiskCase& c : kCases) {
       if (c.hardDisk != hardDisk) continue;
       if (c.fullDatabase && !haveFullDatabase) {
         std::cout << c.name << ": skipped, no public PCI ID list (package pci.ids)\n";
         continue;
       }
+      cases.push_back(c);
+    }
+    auto scenarioOf = [&](const DiskCase& c) {
       Scenario scenario;
       scenario.program = "LAUNCHER.COM";
       scenario.keys = c.keys;
-      scenario.pciMachine = run::MachineFile(c.machine);
+      scenario.pciDescription = run::PciDescriptionFile(c.pci);
       if (c.englishSettings) scenario.files["INF\\test.inf"] = "language=[english]\r\n";
       if (c.fullDatabase) scenario.files["DATA\\PCI.DAT"] = fullDatabase;
-      cases.push_back(&c);
-      scenarios.push_back(scenario);
-    }
-    const std::vector<RunResult> results = machine.RunAll(scenarios);
-    for (size_t i = 0; i < results.size(); ++i) {
-      const DiskCase& c = *cases[i];
-      SCOPED_TRACE(c.name);
-      const RunResult& result = results[i];
-      VIREN_ASSERT_RAN(result);
+      return scenario;
+    };
+    run::RunTable(machine, cases, scenarioOf, [](const DiskCase& c, const RunResult& result) {
       EXPECT_EQ(result.exitCode, 0) << "the launcher always ends with 0";
       ASSERT_FALSE(result.waits.empty()) << "START.DLL never waited for a key";
       const run::Page& menu = result.waits[0];
@@ -175,7 +166,7 @@ TEST(DiskImageInDosBox, LauncherRunsFromTheImageAndHandsTheMenuCodeOn) {
       }
       EXPECT_TRUE(result.changedVectors.empty()) << result.changedVectors.size() << " vectors left changed";
       EXPECT_FALSE(result.forced) << "a program kept waiting for keys";
-    }
+    });
   }
 }
 

@@ -1,5 +1,5 @@
 // tools/dos-run as a user runs it: the DOS build in headless DOSBox with a key script
-// and a machine file, the page as text and PNG, the program's exit code as its own,
+// and a PCI description, the page as text and PNG, the program's exit code as its own,
 // a machine that is not there refused, and no temporary folder left however it ends.
 #include <signal.h>
 #include <sys/wait.h>
@@ -95,7 +95,7 @@ TEST_F(DosRunTest, TheProgramsExitCodeIsDosRuns) {
   EXPECT_TRUE(TemporaryFoldersGone());
 }
 
-// The same installation and keys on FreeDOS in QEMU: the default machine file's
+// The same installation and keys on FreeDOS in QEMU: the default PCI description's
 // controller is found there too, so Enter gives menu code 08.
 TEST_F(DosRunTest, RunsOnFreeDos) {
   const int status = Run({"--machine", "freedos", "--keys", "Enter,Enter", "--wait", "2"});
@@ -110,7 +110,7 @@ TEST_F(DosRunTest, AMachineThatIsNotThereAndBadOptionsAreRefused) {
   EXPECT_EQ(Run({"--machine", "pdp11"}), 2);
   EXPECT_NE(Err().find("--machine pdp11: no such DOS machine in this build"), std::string::npos) << Err();
   EXPECT_EQ(Run({"--keys", "Up,,Enter"}), 2);
-  EXPECT_EQ(Run({"--pci", (scratch_ / "none.machine").string()}), 2);
+  EXPECT_EQ(Run({"--pci", (scratch_ / "none.pci").string()}), 2);
   EXPECT_EQ(Run({"--lang", "french"}), 2);
   EXPECT_EQ(Run({"--keys", "Esc", "--wait", "3"}), 125) << Err();
   EXPECT_TRUE(TemporaryFoldersGone());

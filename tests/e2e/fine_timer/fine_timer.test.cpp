@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/start/start_cases.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace {
 
@@ -122,23 +122,16 @@ void ExpectModeWithReload65536(const std::vector<PortWrite>& writes, int at, int
 class FineTimer : public run::OnEveryMachine {};
 
 TEST_P(FineTimer, Mode2AtEveryKeyWaitAndMode3AtEveryEnd) {
-  const std::vector<EndCase> table = EndCases();
-  std::vector<Scenario> scenarios;
-  for (const EndCase& c : table) scenarios.push_back(EndScenario(c));
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(table[i].name);
-    const RunResult& result = results[i];
-    VIREN_ASSERT_RAN(result);
-    EXPECT_EQ(result.exitCode, table[i].exitCode);
+  run::RunTable(machine(), EndCases(), EndScenario, [](const EndCase& c, const RunResult& result) {
+    EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.termination, 0);
     EXPECT_FALSE(result.keysExhausted);
-    EXPECT_EQ(result.waits.empty(), !table[i].waits);
+    EXPECT_EQ(result.waits.empty(), !c.waits);
     for (size_t k = 0; k < result.waits.size(); ++k) {
       EXPECT_EQ(result.waits[k].timer, kMode2Command) << "key wait " << k + 1;
     }
     EXPECT_EQ(result.finalPage.timer, kMode3Command);
-  }
+  });
 }
 
 // A program before START.DLL left channel 0 in another mode: START.DLL runs its
@@ -154,24 +147,20 @@ TEST_P(FineTimer, ATimerLeftInAnotherModeIsTakenOverAndLeftInMode3) {
       {"mode 2 left running, the menu", 2, start_cases::LauncherTail(), "Esc", 0},
       {"mode 0 left, the refusal", 0, "", "Enter", 9},
   };
-  std::vector<Scenario> scenarios;
-  for (const auto& c : table) {
+  auto scenarioOf = [](const auto& c) {
     Scenario scenario;
     scenario.program = "START.DLL";
     scenario.tail = c.tail;
     scenario.keys = c.keys;
     scenario.timerMode = c.mode;
-    scenarios.push_back(scenario);
-  }
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(table[i].name);
-    VIREN_ASSERT_RAN(results[i]);
-    EXPECT_EQ(results[i].exitCode, table[i].exitCode);
-    ASSERT_EQ(results[i].waits.size(), 1u);
-    EXPECT_EQ(results[i].waits[0].timer, kMode2Command);
-    EXPECT_EQ(results[i].finalPage.timer, kMode3Command);
-  }
+    return scenario;
+  };
+  run::RunTable(machine(), table, scenarioOf, [](const auto& c, const RunResult& result) {
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    ASSERT_EQ(result.waits.size(), 1u);
+    EXPECT_EQ(result.waits[0].timer, kMode2Command);
+    EXPECT_EQ(result.finalPage.timer, kMode3Command);
+  });
 }
 
 // The order of START.DLL's timer writes: mode 2 before anything else touches the

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "tests/e2e/launcher/launcher_cases.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace launcher_e2e {
 namespace {
@@ -57,20 +57,17 @@ TEST_P(Launcher, RunsTailsClearsAndExitCodeForEachMenuCode) {
     const char* virmainKeyword;  // null: VIRMAIN.DLL is not started
   } table[] = {{0, nullptr}, {9, nullptr}, {1, "01"},  {8, "08"},
                {13, "0D"},  {128, "80"},  {200, "C8"}, {255, "FF"}};
-  std::vector<Scenario> scenarios;
-  for (const auto& c : table) scenarios.push_back(LauncherScenario({.startExitCode = c.startExitCode}));
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    const auto& c = table[i];
-    SCOPED_TRACE("START.DLL ends with " + std::to_string(c.startExitCode));
-    const RunResult result = Checked(results[i]);
+  auto scenarioOf = [](const auto& c) { return LauncherScenario({.startExitCode = c.startExitCode}); };
+  auto nameOf = [](const auto& c, size_t) { return "START.DLL ends with " + std::to_string(c.startExitCode); };
+  run::RunTable(machine(), table, nameOf, scenarioOf, [&](const auto& c, const RunResult& ran) {
+    const RunResult result = Checked(ran);
     const std::vector<ProbeReport> reports = ProbeReports(result);
     ExpectRuns(reports, ExpectedRuns(c.virmainKeyword));
     ExpectClears(reports);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.termination, 0);
     EXPECT_TRUE(result.changedVectors.empty()) << "the launcher left vectors changed";
-    if (!Sees(Observation::kChildren)) continue;
+    if (!Sees(Observation::kChildren)) return;
     // The machine's own record shows the same tails byte for byte, the exact token masked.
     const std::vector<run::Child> children = LauncherChildren(result);
     const std::vector<ChildRun> expected = ExpectedRuns(c.virmainKeyword);
@@ -79,7 +76,7 @@ TEST_P(Launcher, RunsTailsClearsAndExitCodeForEachMenuCode) {
       EXPECT_EQ(children[k].program, expected[k].program);
       EXPECT_EQ(children[k].tail, kTokenMarker + " " + expected[k].keyword) << "tail of run " << k + 1;
     }
-  }
+  });
 }
 
 TEST_P(Launcher, ChildrenRunUnderTheVectorsOfThePrompt) {
@@ -115,17 +112,14 @@ TEST_P(Launcher, KeyboardSetUpAfterTheFirstCursorRun) {
 
 TEST_P(Launcher, OwnArgumentsChangeNothing) {
   const std::vector<std::string> table = {" STANDART", " /?", " 01 02 03", "\tHIDE", " /? 01 STANDART"};
-  std::vector<Scenario> scenarios;
-  for (const std::string& arguments : table) {
-    scenarios.push_back(LauncherScenario({.startExitCode = 8, .launcherArguments = arguments}));
-  }
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE("\"" + table[i] + "\"");
-    const RunResult result = Checked(results[i]);
+  auto scenarioOf = [](const std::string& arguments) {
+    return LauncherScenario({.startExitCode = 8, .launcherArguments = arguments});
+  };
+  run::RunTable(machine(), table, scenarioOf, [](const std::string&, const RunResult& ran) {
+    const RunResult result = Checked(ran);
     ExpectRuns(ProbeReports(result), ExpectedRuns("08"));
     EXPECT_EQ(result.exitCode, 0);
-  }
+  });
 }
 
 // BLINKMOD.DLL ends with 5 first: DOS reports that code again after START.DLL's
@@ -223,19 +217,16 @@ TEST_P(Launcher, RefusalScreenNeverShowsTheToken) {
       {"STANDART " + token, "STANDART " + kTokenMarker},
       {token + " STANDART " + token, kTokenMarker + " STANDART " + kTokenMarker},
   };
-  std::vector<Scenario> scenarios;
-  for (const auto& c : table) {
+  auto scenarioOf = [](const auto& c) {
     Scenario scenario;
     scenario.program = "START.DLL";
     scenario.tail = c.tail;
     scenario.keys = "Enter";
     scenario.screenDump = true;
-    scenarios.push_back(scenario);
-  }
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE("case " + std::to_string(i + 1));
-    const RunResult result = Checked(results[i]);
+    return scenario;
+  };
+  run::RunTable(machine(), table, scenarioOf, [&](const auto& c, const RunResult& ran) {
+    const RunResult result = Checked(ran);
     EXPECT_EQ(result.exitCode, 9) << "refused";
     ExpectNoTokenInLog(result.log);
     ASSERT_EQ(result.waits.size(), 1u);
@@ -246,9 +237,9 @@ TEST_P(Launcher, RefusalScreenNeverShowsTheToken) {
     if (Sees(Observation::kScreenDump)) ExpectNoTokenOnScreen(result.screenDump, "the screen dump");
     if (Sees(Observation::kChildren)) {
       ASSERT_EQ(result.children.size(), 1u);
-      EXPECT_EQ(result.children[0].tail, table[i].recorded);
+      EXPECT_EQ(result.children[0].tail, c.recorded);
     }
-  }
+  });
 }
 
 VIREN_ON_EVERY_MACHINE(Launcher);

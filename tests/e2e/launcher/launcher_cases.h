@@ -11,7 +11,7 @@
 
 #include "tests/support/launch_token.h"
 #include "tests/support/launcher_probes/probe_report.h"
-#include "tests/support/run/run.h"
+#include "testbed/run/run.h"
 
 namespace launcher_e2e {
 

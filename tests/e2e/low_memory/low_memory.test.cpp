@@ -52,7 +52,7 @@ Scenario StartIn(int bytes) {
   scenario.program = "START.DLL";
   scenario.tail = start_cases::LauncherTail();
   scenario.keys = "Esc";
-  scenario.pciMachine = run::MachineFile("pci-controller.machine");
+  scenario.pciDescription = run::PciDescriptionFile("controller.pci");
   scenario.timerMode = kUntouchedTimerMode;
   scenario.freeMemory = static_cast<uint32_t>(bytes);
   return scenario;
@@ -64,7 +64,7 @@ Scenario LauncherIn(int bytes) {
   Scenario scenario;
   scenario.program = "LAUNCHER.COM";
   scenario.keys = "Enter,Esc,Enter";
-  scenario.pciMachine = run::MachineFile("pci-controller.machine");
+  scenario.pciDescription = run::PciDescriptionFile("controller.pci");
   scenario.testPrograms = {"VIRMAIN.DLL", "BLINKMOD.DLL"};
   scenario.files["BLINKMOD.RC"] = "0\r\n";
   scenario.freeMemory = static_cast<uint32_t>(bytes);

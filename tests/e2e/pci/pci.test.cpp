@@ -1,6 +1,6 @@
 // Controller detection end to end, on every machine: START.DLL's identification over
-// the machines/ files and name databases, and the scan record as PCISCAN.COM
-// (tests/support/probes) reads it back after the scan over a machine description.
+// the testbed/pci_descriptions/ files and name databases, and the scan record as PCISCAN.COM
+// (tests/support/probes) reads it back after the scan over a PCI description.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +9,8 @@
 
 #include "tests/e2e/pci/pci_cases.h"
 #include "tests/e2e/start/start_cases.h"
-#include "tests/support/run/e2e.h"
-#include "tests/support/run/run_folder.h"
+#include "testbed/run/e2e.h"
+#include "testbed/run/run_folder.h"
 
 namespace pci_e2e {
 namespace {
@@ -23,7 +23,7 @@ Scenario StartScenario(const std::string& machine, const std::string& keys) {
   s.program = "START.DLL";
   s.tail = start_cases::LauncherTail();
   s.keys = keys;
-  s.pciMachine = run::MachineFile(machine);
+  s.pciDescription = run::PciDescriptionFile(machine);
   return s;
 }
 
@@ -34,7 +34,7 @@ class PciDetection : public run::OnEveryMachine {
     Scenario s;
     s.program = "PCISCAN.COM";
     s.testPrograms = {"PCISCAN.COM"};
-    s.pciMachine = machineText;
+    s.pciDescription = machineText;
     s.keys = "Enter";
     const RunResult r = machine().Run(s);
     EXPECT_TRUE(r.completed) << r.error;
@@ -46,25 +46,19 @@ class PciDetection : public run::OnEveryMachine {
 };
 
 TEST_P(PciDetection, MenuFollowsTheControllerDecision) {
-  const std::vector<PciCase> table = Cases();
-  std::vector<Scenario> scenarios;
-  for (const PciCase& c : table) {
-    Scenario s = StartScenario(c.machine, c.keys);
+  auto scenarioOf = [](const PciCase& c) {
+    Scenario s = StartScenario(c.pci, c.keys);
     if (c.database) s.files["DATA\\PCI.DAT"] = *c.database;
     if (c.removeDatabase) s.removed = {"DATA\\PCI.DAT"};
-    scenarios.push_back(s);
-  }
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(table[i].name);
-    const RunResult& r = results[i];
-    VIREN_ASSERT_RAN(r);
+    return s;
+  };
+  run::RunTable(machine(), Cases(), scenarioOf, [](const PciCase& c, const RunResult& r) {
     EXPECT_EQ(r.termination, 0);
-    EXPECT_EQ(r.exitCode, table[i].exitCode);
-    const size_t keys = static_cast<size_t>(std::count(table[i].keys.begin(), table[i].keys.end(), ',')) + 1;
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    const size_t keys = static_cast<size_t>(std::count(c.keys.begin(), c.keys.end(), ',')) + 1;
     ASSERT_EQ(r.waits.size(), keys) << "a key wait for each key";
-    ExpectSelectedRow(r.waits.back(), table[i].selectedRowAtLastWait);
-  }
+    ExpectSelectedRow(r.waits.back(), c.selectedRowAtLastWait);
+  });
 }
 
 // The database pcidat builds from the public list, with the controller's records last.
@@ -72,24 +66,21 @@ TEST_P(PciDetection, FullPublicListNamesTheController) {
   if (std::string(PCI_FULL_DATABASE).empty()) GTEST_SKIP() << "no public PCI ID list (package pci.ids)";
   const std::string database = run::ReadFile(PCI_FULL_DATABASE);
   ASSERT_GT(database.size(), 100000u) << PCI_FULL_DATABASE;
-  std::vector<Scenario> scenarios;
-  for (const FullListCase& c : kFullListCases) {
-    Scenario s = StartScenario(c.machine, "Enter");
+  auto scenarioOf = [&](const FullListCase& c) {
+    Scenario s = StartScenario(c.pci, "Enter");
     s.files["DATA\\PCI.DAT"] = database;
     s.fullSpeed = true;
     s.timeoutSeconds = 120;
-    scenarios.push_back(s);
-  }
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(kFullListCases[i].machine);
-    VIREN_ASSERT_RAN(results[i]);
-    EXPECT_EQ(results[i].exitCode, kFullListCases[i].exitCode);
-  }
+    return s;
+  };
+  auto nameOf = [](const FullListCase& c, size_t) { return std::string(c.pci); };
+  run::RunTable(machine(), kFullListCases, nameOf, scenarioOf, [](const FullListCase& c, const RunResult& result) {
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  });
 }
 
 TEST_P(PciDetection, ReadErrorInTheDatabaseIsTheRunTimeErrorReport) {
-  Scenario s = StartScenario("pci-controller.machine", "Enter");
+  Scenario s = StartScenario("controller.pci", "Enter");
   s.files["DATA\\PCI.DAT"] = Vendor("1002", "ATI Technologies Inc") + std::string(6000, 'x') + "\r\n" +
                               Vendor("4B57", kVendorName) + Device("4D52", kDeviceName);
   s.failReads = {{"DATA\\PCI.DAT", 4096, 30}};
@@ -105,7 +96,7 @@ const std::string kNoBars = "00000000 00000000 00000000 00000000 00000000 000000
 // On a machine whose own PCI BIOS serves the scan (FreeDOS on SeaBIOS) the record
 // is checked against that machine's devices instead (seabios.test.cpp).
 TEST_P(PciDetection, ScanRecordAsTheScanFillsIt) {
-  VIREN_SKIP_UNLESS_OBSERVED(run::Observation::kPciMachine);
+  VIREN_SKIP_UNLESS_OBSERVED(run::Observation::kPciDescription);
   const std::string machine =
       "bios version 03 00\n"
       "bios lastbus FF\n"
@@ -137,7 +128,7 @@ TEST_P(PciDetection, ScanRecordAsTheScanFillsIt) {
 }
 
 TEST_P(PciDetection, ScanWithNoBiosOrABadSignatureLeavesTheRecordZero) {
-  VIREN_SKIP_UNLESS_OBSERVED(run::Observation::kPciMachine);
+  VIREN_SKIP_UNLESS_OBSERVED(run::Observation::kPciDescription);
   for (const char* machine : {"bios none\n", "bios signature 20494351\ndevice 00:02.0 class 030000 vendor 4B57 id 4D52\n"}) {
     SCOPED_TRACE(machine);
     const std::vector<std::string> rows = ScanRows(machine);

@@ -40,14 +40,14 @@ void ExpectSelectedRow(const Screen& last, int selectedRow) {
 // With the database built from the full public list (Enter on line 1 each): the
 // controller is named, an ordinary VGA card is not.
 struct FullListCase {
-  const char* machine;
+  const char* pci;
   int exitCode;
 };
-inline const FullListCase kFullListCases[] = {{"pci-controller.machine", 8}, {"pci-no-controller.machine", 1}};
+inline const FullListCase kFullListCases[] = {{"controller.pci", 8}, {"no-controller.pci", 1}};
 
 struct PciCase {
   const char* name;
-  std::string machine;                  // a file of machines/
+  std::string pci;                  // a file of testbed/pci_descriptions/
   std::optional<std::string> database;  // replaces DATA\PCI.DAT; "" keeps the shipped one
   bool removeDatabase = false;
   std::string keys;  // a key script, one key wait a key
@@ -56,26 +56,26 @@ struct PciCase {
 };
 
 inline std::vector<PciCase> Cases() {
-  const std::string controller = "pci-controller.machine";
+  const std::string controller = "controller.pci";
   return {
       {"controller present: the menu starts at 8", controller, std::nullopt, false, "Enter", 8, kLine1Row},
       {"controller present: key 2 gives 9", controller, std::nullopt, false, "2", 9, kLine1Row},
       {"controller present: Down goes to 9, Enter gives 0", controller, std::nullopt, false,
        "Down,Enter", 0, kLine2Row},
-      {"unknown vendor: the menu starts at 1", "pci-no-controller.machine", std::nullopt, false, "Enter", 1,
+      {"unknown vendor: the menu starts at 1", "no-controller.pci", std::nullopt, false, "Enter", 1,
        kLine1Row},
-      {"unknown vendor: key 2 gives 2", "pci-no-controller.machine", std::nullopt, false, "2", 2, kLine1Row},
-      {"unknown vendor: Down from 1 goes to 8", "pci-no-controller.machine", std::nullopt, false,
+      {"unknown vendor: key 2 gives 2", "no-controller.pci", std::nullopt, false, "2", 2, kLine1Row},
+      {"unknown vendor: Down from 1 goes to 8", "no-controller.pci", std::nullopt, false,
        "Down,Enter", 8, kLine1Row},
       {"device name with a trailing blank", controller, Vendor("4B57", kVendorName) + Device("4D52", kDeviceName + " "),
        false, "Enter", 1, kLine1Row},
       {"device listed only under a later vendor", controller,
        Vendor("4B57", kVendorName) + Vendor("1002", "ATI Technologies Inc") + Device("4D52", kDeviceName), false,
        "Enter", 1, kLine1Row},
-      {"controller as other display controller (step 5)", "pci-other-display.machine", std::nullopt, false,
+      {"controller as other display controller (step 5)", "other-display.pci", std::nullopt, false,
        "Enter", 1, kLine1Row},
       {"no DATA\\PCI.DAT", controller, std::nullopt, true, "Enter", 1, kLine1Row},
-      {"no PCI BIOS", "pci-no-bios.machine", std::nullopt, false, "Enter", 1, kLine1Row},
+      {"no PCI BIOS", "no-bios.pci", std::nullopt, false, "Enter", 1, kLine1Row},
   };
 }
 

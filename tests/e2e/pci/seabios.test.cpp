@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tests/e2e/start/start_cases.h"
-#include "tests/support/machines/freedos.h"
-#include "tests/support/run/run.h"
+#include "testbed/machines/freedos.h"
+#include "testbed/run/run.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "tests/e2e/launcher/launcher_cases.h"
 #include "tests/e2e/start/start_cases.h"
 #include "tests/support/large_files.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ using launcher_e2e::HexByte;
 Scenario FaultScenario(const std::string& program, const std::vector<ReadFault>& faults) {
   Scenario scenario;
   scenario.program = program;
-  scenario.pciMachine = run::MachineFile("pci-controller.machine");
+  scenario.pciDescription = run::PciDescriptionFile("controller.pci");
   scenario.files["INF\\TEST.INF"] = test_support::LargeSettings();
   scenario.files["DATA\\PCI.DAT"] = test_support::LargeNameDatabase();
   scenario.failReads = faults;

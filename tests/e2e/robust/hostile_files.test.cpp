@@ -10,7 +10,7 @@
 
 #include "tests/e2e/start/start_cases.h"
 #include "tests/support/cp866.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace {
 
@@ -43,36 +43,31 @@ TEST_P(HostileFiles, RandomSettingsAndNameDatabaseStillReachTheRussianMenu) {
     const char* name;
     const char* file;  // nullptr: the distribution's files
     std::string contents;
-    const char* machine;
+    const char* pci;
     uint8_t code;  // Enter: 1 without the controller, 8 with it
   } table[] = {
-      {"random settings file", "INF\\TEST.INF", RandomBytes(1001, kMiB, noCtrlZ), "pci-no-controller.machine", 1},
-      {"random settings file with Ctrl-Z", "INF\\TEST.INF", RandomBytes(1002, kMiB, ""), "pci-no-controller.machine", 1},
-      {"settings file without a CR", "INF\\TEST.INF", RandomBytes(1003, kMiB, noCrNoCtrlZ), "pci-no-controller.machine", 1},
-      {"random name database", "DATA\\PCI.DAT", RandomBytes(1004, kMiB, noCtrlZ), "pci-controller.machine", 1},
-      {"random name database, no PCI BIOS", "DATA\\PCI.DAT", RandomBytes(1005, kMiB, noCtrlZ), "pci-no-bios.machine", 1},
+      {"random settings file", "INF\\TEST.INF", RandomBytes(1001, kMiB, noCtrlZ), "no-controller.pci", 1},
+      {"random settings file with Ctrl-Z", "INF\\TEST.INF", RandomBytes(1002, kMiB, ""), "no-controller.pci", 1},
+      {"settings file without a CR", "INF\\TEST.INF", RandomBytes(1003, kMiB, noCrNoCtrlZ), "no-controller.pci", 1},
+      {"random name database", "DATA\\PCI.DAT", RandomBytes(1004, kMiB, noCtrlZ), "controller.pci", 1},
+      {"random name database, no PCI BIOS", "DATA\\PCI.DAT", RandomBytes(1005, kMiB, noCtrlZ), "no-bios.pci", 1},
       // The same machine with the shipped database finds the controller.
-      {"shipped database", nullptr, "", "pci-controller.machine", 8},
+      {"shipped database", nullptr, "", "controller.pci", 8},
   };
-  std::vector<run::Scenario> scenarios;
-  for (const auto& c : table) {
+  auto scenarioOf = [](const auto& c) {
     run::Scenario scenario;
     scenario.program = "START.DLL";
     scenario.tail = start_cases::LauncherTail();
     scenario.keys = "Enter";
-    scenario.pciMachine = run::MachineFile(c.machine);
+    scenario.pciDescription = run::PciDescriptionFile(c.pci);
     if (c.file) scenario.files[c.file] = c.contents;
     scenario.timeoutSeconds = 120;
-    scenarios.push_back(scenario);
-  }
-  const std::vector<run::RunResult> results = machine().RunAll(scenarios);
+    return scenario;
+  };
   const std::string line1 = Cp866(" 1. Запуск System VIREN v.4.0.569 от 9 октября 2004 г. ") + "\x10";
   const std::string line2 = Cp866(" 2. Выход из программы");
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(table[i].name);
-    const run::RunResult& result = results[i];
-    VIREN_ASSERT_RAN(result);
-    EXPECT_EQ(result.exitCode, table[i].code) << "the key's menu code";
+  run::RunTable(machine(), table, scenarioOf, [&](const auto& c, const run::RunResult& result) {
+    EXPECT_EQ(result.exitCode, c.code) << "the key's menu code";
     EXPECT_EQ(result.termination, 0) << "a normal end";
     EXPECT_EQ(result.keyWaits, 1);
     ASSERT_EQ(result.waits.size(), 1u);
@@ -87,7 +82,7 @@ TEST_P(HostileFiles, RandomSettingsAndNameDatabaseStillReachTheRussianMenu) {
     EXPECT_TRUE(result.changedVectors.empty()) << result.changedVectors.size() << " vectors left changed";
     EXPECT_FALSE(result.forced);
     EXPECT_FALSE(result.keysExhausted);
-  }
+  });
 }
 
 VIREN_ON_EVERY_MACHINE(HostileFiles);

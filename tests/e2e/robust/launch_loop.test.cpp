@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/launcher_probes/probe_report.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST_P(LaunchLoop, AHundredRunsLeaveVectorsAndFreeMemoryAsTheyWere) {
   // VIRMAIN.DLL shows its tail; the real BLINKMOD.DLL waits for nothing.
   scenario.programCopies = {{"SPROBE.DLL", "START.DLL"}, {"SREAL.DLL", "dist/START.DLL"}};
   scenario.files["START.RC"] = "2\r\n";
-  scenario.pciMachine = run::MachineFile("pci-no-controller.machine");
+  scenario.pciDescription = run::PciDescriptionFile("no-controller.pci");
   // Each run waits twice: the stand-in's key or the menu's Enter (menu code 1 without
   // the controller), then VIRMAIN.DLL's key.
   for (int i = 0; i < 2 * kRuns; ++i) scenario.keys += i ? ",Enter" : "Enter";

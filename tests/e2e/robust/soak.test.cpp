@@ -1,5 +1,5 @@
 // Soak of the whole system on the virtual PC: launcher runs with random key scripts
-// (Ctrl-Break and Ctrl-C among them), random PCI machines, settings files and name
+// (Ctrl-Break and Ctrl-C among them), random PCI descriptions, settings files and name
 // databases, and injected read errors, all from fixed seeds. Every run must end in
 // time with the exit codes the system allows, the timer back in mode 3, no vector
 // left pointing into an ended program and no file written into the run folder.
@@ -27,8 +27,8 @@
 
 #include "tests/e2e/launcher/launcher_cases.h"
 #include "tests/e2e/robust/robust_cases.h"
-#include "tests/support/machines/virtual_pc.h"
-#include "tests/support/run/run_folder.h"
+#include "testbed/machines/virtual_pc.h"
+#include "testbed/run/run_folder.h"
 
 namespace {
 
@@ -183,7 +183,7 @@ SoakRun RandomRun(int index, const std::string& shippedDatabase) {
   Scenario& s = run.scenario;
   s.timeoutSeconds = kRunTimeoutSeconds;
   s.keys = RandomKeys(dice, run.description);
-  if (std::string machine = RandomMachine(dice, run.description); !machine.empty()) s.pciMachine = machine;
+  if (std::string machine = RandomMachine(dice, run.description); !machine.empty()) s.pciDescription = machine;
   // Each file: removed, replaced by a random one, or the shipped one.
   std::vector<const char*> present;
   if (dice.Chance(10)) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/cp866.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace {
 
@@ -73,8 +73,7 @@ const SettingsCase kCases[] = {
 class ScreenAndSettings : public run::OnEveryMachine {};
 
 TEST_P(ScreenAndSettings, PageAtTheKeyWait) {
-  std::vector<run::Scenario> scenarios;
-  for (const SettingsCase& c : kCases) {
+  auto scenarioOf = [](const SettingsCase& c) {
     run::Scenario scenario;
     scenario.program = "SCRSET.COM";
     scenario.testPrograms = {"SCRSET.COM"};
@@ -83,14 +82,9 @@ TEST_P(ScreenAndSettings, PageAtTheKeyWait) {
     scenario.removed = {"INF\\test.inf"};
     if (c.file) scenario.files["INF\\test.inf"] = *c.file;
     if (c.directory) scenario.files["INF\\TEST.INF\\X"] = "";
-    scenarios.push_back(scenario);
-  }
-  const std::vector<run::RunResult> results = machine().RunAll(scenarios);
-  for (size_t k = 0; k < results.size(); ++k) {
-    const SettingsCase& c = kCases[k];
-    SCOPED_TRACE(c.name);
-    const run::RunResult& result = results[k];
-    VIREN_ASSERT_RAN(result);
+    return scenario;
+  };
+  run::RunTable(machine(), kCases, scenarioOf, [](const SettingsCase& c, const run::RunResult& result) {
     ASSERT_EQ(result.waits.size(), 1u);
     EXPECT_EQ(result.exitCode, 0x0D);
 
@@ -114,7 +108,7 @@ TEST_P(ScreenAndSettings, PageAtTheKeyWait) {
                     << std::dec << int(actual[i * 2]) << "/" << std::hex << int(actual[i * 2 + 1]) << "h";
     }
     EXPECT_EQ(differing, 0) << "cells that differ";
-  }
+  });
 }
 
 VIREN_ON_EVERY_MACHINE(ScreenAndSettings);

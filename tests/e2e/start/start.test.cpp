@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/start/start_cases.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace {
 
@@ -21,12 +21,12 @@ using start_cases::LauncherTail;
 // Channel 0 as at power-on: low then high byte, mode 3, binary.
 constexpr int kTimerMode3 = 0x36;
 
-Scenario Start(const std::string& tail, const std::string& keys, const char* machine = "pci-no-controller.machine") {
+Scenario Start(const std::string& tail, const std::string& keys, const char* machine = "no-controller.pci") {
   Scenario scenario;
   scenario.program = "START.DLL";
   scenario.tail = tail;
   scenario.keys = keys;
-  if (machine) scenario.pciMachine = run::MachineFile(machine);
+  if (machine) scenario.pciDescription = run::PciDescriptionFile(machine);
   return scenario;
 }
 
@@ -40,18 +40,13 @@ void ExpectCleanEnd(const RunResult& result) {
 class StartProgram : public run::OnEveryMachine {};
 
 TEST_P(StartProgram, GuardTails) {
-  const std::vector<start_cases::GuardTail> table = start_cases::GuardTails(start_cases::LaunchToken());
-  std::vector<Scenario> scenarios;
-  for (const auto& c : table) scenarios.push_back(Start(c.tail, start_cases::kGuardKeys));
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(table[i].name);
-    const RunResult& result = results[i];
-    VIREN_ASSERT_RAN(result);
+  auto scenarioOf = [](const auto& c) { return Start(c.tail, start_cases::kGuardKeys); };
+  const auto table = start_cases::GuardTails(start_cases::LaunchToken());
+  run::RunTable(machine(), table, scenarioOf, [](const auto& c, const RunResult& result) {
     ASSERT_FALSE(result.waits.empty());
     const run::Page& first = result.waits[0];
-    start_cases::ExpectGuardScreen(first, table[i].accepted);
-    if (table[i].accepted) {
+    start_cases::ExpectGuardScreen(first, c.accepted);
+    if (c.accepted) {
       EXPECT_EQ(result.exitCode, start_cases::kAcceptedCode);
       EXPECT_EQ(result.keyWaits, start_cases::kAcceptedKeyWaits);
       EXPECT_EQ(first.border, 1);
@@ -64,7 +59,7 @@ TEST_P(StartProgram, GuardTails) {
     }
     EXPECT_EQ(first.TimerMode(), 2) << "the fine timer runs in mode 2 while the program waits";
     ExpectCleanEnd(result);
-  }
+  });
 }
 
 TEST_P(StartProgram, RefusalScreenNamesTheSystemAndHidesTheToken) {
@@ -77,28 +72,22 @@ TEST_P(StartProgram, RefusalScreenNamesTheSystemAndHidesTheToken) {
 }
 
 TEST_P(StartProgram, MenuInEachLanguageWithABlueBorder) {
-  const std::vector<start_cases::MenuCase> table = start_cases::Menus();
-  std::vector<Scenario> scenarios;
-  for (const auto& c : table) {
+  auto scenarioOf = [](const auto& c) {
     Scenario scenario = Start(LauncherTail(), "Esc");
     if (c.settings) {
       scenario.files["INF\\TEST.INF"] = c.settings;
     } else {
       scenario.removed.push_back("INF\\TEST.INF");
     }
-    scenarios.push_back(scenario);
-  }
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(table[i].name);
-    const RunResult& result = results[i];
-    VIREN_ASSERT_RAN(result);
+    return scenario;
+  };
+  run::RunTable(machine(), start_cases::Menus(), scenarioOf, [&](const auto& c, const RunResult& result) {
     EXPECT_EQ(result.exitCode, 0);
     ASSERT_EQ(result.waits.size(), 1u);
     const run::Page& page = result.waits[0];
     EXPECT_EQ(page.border, 1) << "blue while the menu waits";
     EXPECT_EQ(result.borders, (std::vector<int>{1, 0})) << "black after it";
-    start_cases::ExpectMenuScreen(page, table[i]);
+    start_cases::ExpectMenuScreen(page, c);
     // The DOS harness logs neither the cursor nor the border at the end.
     if (machine().CannotObserve(Observation::kCursorAndFinalBorder).empty()) {
       EXPECT_EQ(result.finalPage.border, 0);
@@ -106,37 +95,25 @@ TEST_P(StartProgram, MenuInEachLanguageWithABlueBorder) {
       EXPECT_EQ(page.cursorRow, 0);
     }
     ExpectCleanEnd(result);
-  }
+  });
 }
 
 TEST_P(StartProgram, KeyScriptsWithAndWithoutTheController) {
-  const std::vector<start_cases::KeyScriptCase> table = start_cases::KeyScripts();
-  std::vector<Scenario> scenarios;
-  for (const auto& c : table) scenarios.push_back(Start(LauncherTail(), c.keys + ",Esc", c.machine));
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(table[i].name);
-    const RunResult& result = results[i];
-    VIREN_ASSERT_RAN(result);
-    EXPECT_EQ(result.exitCode, table[i].code);
+  auto scenarioOf = [](const auto& c) { return Start(LauncherTail(), c.keys + ",Esc", c.pci); };
+  run::RunTable(machine(), start_cases::KeyScripts(), scenarioOf, [](const auto& c, const RunResult& result) {
+    EXPECT_EQ(result.exitCode, c.code);
     EXPECT_FALSE(result.keysExhausted);
     // The keys up to the deciding one, each a key wait of its own ("Up,Up,Enter").
-    const int keys = static_cast<int>(std::count(table[i].keys.begin(), table[i].keys.end(), ',')) + 1;
+    const int keys = static_cast<int>(std::count(c.keys.begin(), c.keys.end(), ',')) + 1;
     EXPECT_EQ(result.keyWaits, keys) << "the loop stops at the deciding key";
     EXPECT_EQ(result.borders, (std::vector<int>{1, 0}));
     ExpectCleanEnd(result);
-  }
+  });
 }
 
 TEST_P(StartProgram, CtrlBreakAtAKeyWaitEndsWith255AfterTheExitHandlers) {
-  const std::vector<start_cases::BreakCase> table = start_cases::BreakCases();
-  std::vector<Scenario> scenarios;
-  for (const auto& c : table) scenarios.push_back(Start(c.tail, c.keys));
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(table[i].name);
-    const RunResult& result = results[i];
-    VIREN_ASSERT_RAN(result);
+  auto scenarioOf = [](const auto& c) { return Start(c.tail, c.keys); };
+  run::RunTable(machine(), start_cases::BreakCases(), scenarioOf, [&](const auto&, const RunResult& result) {
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_EQ(result.termination, 0) << "the program's own end, not DOS's Ctrl-C abort";
     if (machine().CannotObserve(Observation::kBiosBreakFlag).empty()) {
@@ -144,7 +121,7 @@ TEST_P(StartProgram, CtrlBreakAtAKeyWaitEndsWith255AfterTheExitHandlers) {
     }
     EXPECT_FALSE(result.keysExhausted);
     ExpectCleanEnd(result);
-  }
+  });
 }
 
 // A read error in a file ends the program with the run-time error's number. The
@@ -158,23 +135,18 @@ TEST_P(StartProgram, ReadErrorsEndWithTheRunTimeErrorNumber) {
       {"settings file", {"INF\\test.inf", 4, 30}, {}},
       {"name database", {"DATA\\PCI.DAT", 20, 30}, {1}},
   };
-  std::vector<Scenario> scenarios;
-  for (const auto& c : table) {
-    Scenario scenario = Start(LauncherTail(), "Enter", "pci-controller.machine");
+  auto scenarioOf = [](const auto& c) {
+    Scenario scenario = Start(LauncherTail(), "Enter", "controller.pci");
     scenario.failReads = {c.fault};
-    scenarios.push_back(scenario);
-  }
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(table[i].name);
-    const RunResult& result = results[i];
-    VIREN_ASSERT_RAN(result);
+    return scenario;
+  };
+  run::RunTable(machine(), table, scenarioOf, [](const auto& c, const RunResult& result) {
     EXPECT_EQ(result.exitCode, 30);
     EXPECT_TRUE(result.waits.empty()) << "no menu";
-    EXPECT_EQ(result.borders, table[i].borders);
+    EXPECT_EQ(result.borders, c.borders);
     EXPECT_EQ(start_cases::RunTimeErrorReports(result.finalPage, 30), 1) << "one report";
     ExpectCleanEnd(result);
-  }
+  });
 }
 
 // The system as a user starts it: the launcher runs START.DLL, whose menu code
@@ -182,30 +154,24 @@ TEST_P(StartProgram, ReadErrorsEndWithTheRunTimeErrorNumber) {
 TEST_P(StartProgram, TheWholeSystemHandsTheMenuCodeToTheMainApplication) {
   const struct {
     const char* name;
-    const char* machine;
+    const char* pci;
     std::string keys;
     const char* virmainCode;  // nullptr: VIRMAIN.DLL is not started
   } table[] = {
       {"Enter without the controller", nullptr, "Enter,Enter", "01"},
-      {"Enter with the controller", "pci-controller.machine", "Enter,Enter", "08"},
-      {"Up Up Up Enter without it", "pci-no-controller.machine", "Up,Up,Up,Enter,Enter", "07"},
-      {"2 with the controller", "pci-controller.machine", "2", nullptr},
-      {"Ctrl-Break in the menu", "pci-controller.machine", "Break,Enter", "FF"},
+      {"Enter with the controller", "controller.pci", "Enter,Enter", "08"},
+      {"Up Up Up Enter without it", "no-controller.pci", "Up,Up,Up,Enter,Enter", "07"},
+      {"2 with the controller", "controller.pci", "2", nullptr},
+      {"Ctrl-Break in the menu", "controller.pci", "Break,Enter", "FF"},
       {"Esc", nullptr, "Esc", nullptr},
   };
-  std::vector<Scenario> scenarios;
-  for (const auto& c : table) {
-    Scenario scenario = Start("", c.keys, c.machine);
+  auto scenarioOf = [](const auto& c) {
+    Scenario scenario = Start("", c.keys, c.pci);
     scenario.program = "LAUNCHER.COM";
-    scenarios.push_back(scenario);
-  }
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
+    return scenario;
+  };
   const bool seesChildren = machine().CannotObserve(Observation::kChildren).empty();
-  for (size_t i = 0; i < results.size(); ++i) {
-    const auto& c = table[i];
-    SCOPED_TRACE(c.name);
-    const RunResult& result = results[i];
-    VIREN_ASSERT_RAN(result);
+  run::RunTable(machine(), table, scenarioOf, [&](const auto& c, const RunResult& result) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.termination, 0);
     EXPECT_FALSE(result.keysExhausted);
@@ -219,18 +185,18 @@ TEST_P(StartProgram, TheWholeSystemHandsTheMenuCodeToTheMainApplication) {
     }
     // Where the machine sees the launcher's children: the tails byte for byte, the
     // exact token as the trace masks it.
-    if (!seesChildren) continue;
+    if (!seesChildren) return;
     ASSERT_EQ(result.ChildrenRunning("START.DLL").size(), 1u);
     EXPECT_EQ(result.ChildrenRunning("START.DLL")[0].tail, test_support::kTokenMarker + " STANDART");
     const std::vector<run::Child> virmain = result.ChildrenRunning("VIRMAIN.DLL");
     if (c.virmainCode == nullptr) {
       EXPECT_TRUE(virmain.empty());
-      continue;
+      return;
     }
     ASSERT_EQ(virmain.size(), 1u);
     EXPECT_EQ(virmain[0].tail, test_support::kTokenMarker + " " + c.virmainCode);
     EXPECT_EQ(result.waits.back().program, "VIRMAIN.DLL");
-  }
+  });
 }
 
 VIREN_ON_EVERY_MACHINE(StartProgram);

@@ -152,14 +152,14 @@ void ExpectMenuScreen(const Screen& screen, const MenuCase& c) {
 
 struct KeyScriptCase {
   const char* name;
-  const char* machine;  // a file of machines/; nullptr: no PCI BIOS at all
+  const char* pci;  // a file of testbed/pci_descriptions/; nullptr: no PCI BIOS at all
   std::string keys;     // up to the key that decides
   int code;             // START.DLL's exit code, the menu code
 };
 
 inline std::vector<KeyScriptCase> KeyScripts() {
-  const char* const noController = "pci-no-controller.machine";
-  const char* const controller = "pci-controller.machine";
+  const char* const noController = "no-controller.pci";
+  const char* const controller = "controller.pci";
   return {
       {"no PCI BIOS: Enter", nullptr, "Enter", 1},
       {"no PCI BIOS: 2", nullptr, "2", 2},
@@ -172,7 +172,7 @@ inline std::vector<KeyScriptCase> KeyScripts() {
       {"no controller: 2", noController, "2", 2},
       {"no controller: Up Up Up Enter", noController, "Up,Up,Up,Enter", 7},
       {"no controller: Alt-X", noController, "Alt-X", 0},
-      {"another display: Enter", "pci-other-display.machine", "Enter", 1},
+      {"another display: Enter", "other-display.pci", "Enter", 1},
       {"controller: Enter", controller, "Enter", 8},
       {"controller: 1", controller, "1", 8},
       {"controller: 2", controller, "2", 9},

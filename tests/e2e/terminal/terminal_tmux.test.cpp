@@ -19,9 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::RunCommand;
 
 const std::string kDist = VIREN_HOST_DIST;
 const std::string kSource = VIREN_SOURCE_DIR;
@@ -30,17 +33,6 @@ std::string Quote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-  pclose(pipe);
-  return out;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -96,7 +88,7 @@ class TmuxRun {
   }
 
   std::string Tmux(const std::string& command) const {
-    return Output("tmux -u -L " + socket_ + " " + command + " 2>/dev/null");
+    return RunCommand("tmux -u -L " + socket_ + " " + command + " 2>/dev/null").output;
   }
   void Keys(const std::vector<std::string>& keys) const {
     for (const std::string& key : keys) Tmux("send-keys -t t " + Quote(key));
@@ -157,7 +149,7 @@ class TmuxRun {
   std::string socket_;
 };
 
-std::string Machine(const char* name) { return Quote(kSource + "/machines/" + name); }
+std::string Description(const char* name) { return Quote(kSource + "/testbed/pci_descriptions/" + name); }
 
 class TerminalTest : public testing::Test {
  protected:
@@ -186,7 +178,7 @@ int PatternColumn(const std::string& line) {
 }
 
 TEST_F(TerminalTest, EachSizeShowsTheFramedPageTheBarePageOrTheSizeNeeded) {
-  TmuxRun run(82, 27, "--pci " + Machine("demo-plain.machine"));
+  TmuxRun run(82, 27, "--pci " + Description("demo-plain.pci"));
   ASSERT_TRUE(run.MenuShown()) << run.File("stderr");
   struct Case {
     int columns, rows;
@@ -236,7 +228,7 @@ TEST_F(TerminalTest, EachSizeShowsTheFramedPageTheBarePageOrTheSizeNeeded) {
 
 struct KeyCase {
   const char* name;
-  const char* machine;
+  const char* pci;
   std::vector<std::string> keys;  // tmux key names
   int menuCode;                   // START.DLL's exit code
 };
@@ -247,7 +239,7 @@ class KeysTest : public TerminalTest, public testing::WithParamInterface<KeyCase
 
 TEST_P(KeysTest, ReachTheStartMenu) {
   const KeyCase& c = GetParam();
-  TmuxRun run(90, 30, "--pci " + Machine(c.machine) + " --trace trace.jsonl");
+  TmuxRun run(90, 30, "--pci " + Description(c.pci) + " --trace trace.jsonl");
   ASSERT_TRUE(run.MenuShown()) << run.File("stderr");
   run.Keys(c.keys);
   ASSERT_TRUE(WaitFor([&] { return run.ExitCode("START.DLL") >= 0; })) << c.name;
@@ -262,18 +254,18 @@ TEST_P(KeysTest, ReachTheStartMenu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Readme, KeysTest,
-    testing::Values(KeyCase{"EnterStartsLine1", "demo-plain.machine", {"Enter"}, 1},
-                    KeyCase{"DownThenEnter", "demo-plain.machine", {"Down", "Enter"}, 8},
-                    KeyCase{"UpThreeTimes", "demo-plain.machine", {"Up", "Up", "Up", "Enter"}, 7},
-                    KeyCase{"Key1", "demo-plain.machine", {"1"}, 1},
-                    KeyCase{"Key2", "demo-plain.machine", {"2"}, 2},
-                    KeyCase{"Esc", "demo-plain.machine", {"Escape"}, 0},
-                    KeyCase{"AltX", "demo-plain.machine", {"M-x"}, 0},
-                    KeyCase{"CtrlBackslashIsCtrlBreak", "demo-plain.machine", {"C-\\"}, 255},
-                    KeyCase{"HelpKeysDoNothing", "demo-plain.machine",
+    testing::Values(KeyCase{"EnterStartsLine1", "demo-plain.pci", {"Enter"}, 1},
+                    KeyCase{"DownThenEnter", "demo-plain.pci", {"Down", "Enter"}, 8},
+                    KeyCase{"UpThreeTimes", "demo-plain.pci", {"Up", "Up", "Up", "Enter"}, 7},
+                    KeyCase{"Key1", "demo-plain.pci", {"1"}, 1},
+                    KeyCase{"Key2", "demo-plain.pci", {"2"}, 2},
+                    KeyCase{"Esc", "demo-plain.pci", {"Escape"}, 0},
+                    KeyCase{"AltX", "demo-plain.pci", {"M-x"}, 0},
+                    KeyCase{"CtrlBackslashIsCtrlBreak", "demo-plain.pci", {"C-\\"}, 255},
+                    KeyCase{"HelpKeysDoNothing", "demo-plain.pci",
                             {"F1", "F10", "PPage", "NPage", "Space", "Left", "Right", "Enter"}, 1},
-                    KeyCase{"ControllerEnter", "demo-controller.machine", {"Enter"}, 8},
-                    KeyCase{"ControllerKey2", "demo-controller.machine", {"2"}, 9}),
+                    KeyCase{"ControllerEnter", "demo-controller.pci", {"Enter"}, 8},
+                    KeyCase{"ControllerKey2", "demo-controller.pci", {"2"}, 9}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 // Every key the README lists, typed into the terminal, as the BIOS code a program
@@ -336,7 +328,7 @@ class ExitsTest : public TerminalTest, public testing::WithParamInterface<ExitCa
 
 TEST_P(ExitsTest, GiveTheTerminalBackAsItWas) {
   const ExitCase& c = GetParam();
-  TmuxRun run(90, 30, "--pci " + Machine("demo-plain.machine") + " " + c.program);
+  TmuxRun run(90, 30, "--pci " + Description("demo-plain.pci") + " " + c.program);
   if (std::string(c.program).empty()) {
     ASSERT_TRUE(run.MenuShown()) << run.File("stderr");
     EXPECT_EQ(run.Display("#{alternate_on}"), "1");
@@ -379,9 +371,9 @@ TEST_F(TerminalTest, RunScriptChecksItsOptions) {
       {"--pcidat", 2, "--pcidat needs a file"},
   };
   for (const Case& c : cases) {
-    const std::string output = Output(Quote(kSource + "/run.sh") + " " + c.arguments + " 2>&1; echo \"status=$?\"");
-    EXPECT_NE(output.find(c.says), std::string::npos) << c.arguments << ": " << output;
-    EXPECT_NE(output.find("status=" + std::to_string(c.status) + "\n"), std::string::npos) << c.arguments << ": " << output;
+    const test_support::CommandResult result = RunCommand(Quote(kSource + "/run.sh") + " " + c.arguments + " 2>&1");
+    EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << ": " << result.output;
+    EXPECT_EQ(result.status, c.status) << c.arguments << ": " << result.output;
   }
 }
 

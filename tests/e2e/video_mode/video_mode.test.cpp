@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/start/start_cases.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ Scenario StartIn(int mode, const std::string& tail) {
   scenario.program = "START.DLL";
   scenario.tail = tail;
   scenario.keys = "Esc";
-  scenario.pciMachine = run::MachineFile("pci-no-controller.machine");
+  scenario.pciDescription = run::PciDescriptionFile("no-controller.pci");
   scenario.removed.push_back("INF\\TEST.INF");
   scenario.videoMode = mode;
   return scenario;
@@ -55,31 +55,26 @@ TEST_P(VideoMode, GraphicsModesBecomeColourTextAndColourTextStays) {
       {"13h with the keep-video-memory flag (93h)", 0x93, 0x03},
       {"80 x 25 colour text (3)", 0x03, 0x03},
   });
-  std::vector<Scenario> scenarios;
-  for (const ModeCase& c : table) scenarios.push_back(StartIn(c.startMode, start_cases::LauncherTail()));
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
+  auto scenarioOf = [](const ModeCase& c) { return StartIn(c.startMode, start_cases::LauncherTail()); };
   const start_cases::MenuCase russian = start_cases::Menus()[0];
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(table[i].name);
-    const RunResult& result = results[i];
-    VIREN_ASSERT_RAN(result);
+  run::RunTable(machine(), table, scenarioOf, [&](const ModeCase& c, const RunResult& result) {
     ASSERT_EQ(result.waits.size(), 1u);
     // Where the machine reports the mode the program found, it is the one asked for.
     if (result.startMode) {
-      EXPECT_EQ(*result.startMode, table[i].startMode);
+      EXPECT_EQ(*result.startMode, c.startMode);
     }
     const run::Page& menu = result.waits[0];
-    EXPECT_EQ(menu.videoMode, table[i].menuMode);
+    EXPECT_EQ(menu.videoMode, c.menuMode);
     start_cases::ExpectGuardScreen(menu, true);
     start_cases::ExpectMenuScreen(menu, russian);
     EXPECT_EQ(menu.border, 1) << "blue while the menu waits";
     EXPECT_EQ(result.borders, (std::vector<int>{1, 0}));
-    EXPECT_EQ(result.finalPage.videoMode, table[i].menuMode) << "nothing sets the mode after the start-up";
+    EXPECT_EQ(result.finalPage.videoMode, c.menuMode) << "nothing sets the mode after the start-up";
     EXPECT_EQ(result.exitCode, 0);
     // The video BIOS points int 43h at the new mode's character table when the mode
     // changes; no other vector may be left changed.
     for (const run::VectorChange& change : result.changedVectors) EXPECT_EQ(change.number, 0x43);
-  }
+  });
 }
 
 // The console leaves the 40-column colour text modes alone, and the monochrome text
@@ -92,21 +87,16 @@ TEST_P(VideoMode, OtherTextModesAreLeftAsTheyAre) {
       // The BIOS reports the keep-video-memory flag in bit 7; the mode is still 3.
       {"80 x 25 colour text with the keep-video-memory flag (83h)", 0x83, 0x83},
   });
-  std::vector<Scenario> scenarios;
-  for (const ModeCase& c : table) scenarios.push_back(StartIn(c.startMode, start_cases::LauncherTail()));
-  const std::vector<RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(table[i].name);
-    const RunResult& result = results[i];
-    VIREN_ASSERT_RAN(result);
+  auto scenarioOf = [](const ModeCase& c) { return StartIn(c.startMode, start_cases::LauncherTail()); };
+  run::RunTable(machine(), table, scenarioOf, [](const ModeCase& c, const RunResult& result) {
     if (result.startMode) {
-      EXPECT_EQ(*result.startMode, table[i].startMode);
+      EXPECT_EQ(*result.startMode, c.startMode);
     }
     ASSERT_EQ(result.waits.size(), 1u) << "the menu's key wait";
-    EXPECT_EQ(result.waits[0].videoMode, table[i].menuMode);
-    EXPECT_EQ(result.finalPage.videoMode, table[i].menuMode);
+    EXPECT_EQ(result.waits[0].videoMode, c.menuMode);
+    EXPECT_EQ(result.finalPage.videoMode, c.menuMode);
     EXPECT_EQ(result.exitCode, 0);
-  }
+  });
 }
 
 // A refused start from graphics still gets the text mode its screen needs.

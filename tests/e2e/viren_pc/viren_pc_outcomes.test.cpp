@@ -1,7 +1,6 @@
 // What viren-pc tells about a run, as a user reads it: every failure with a non-zero
 // exit status and its reason, the summary a headless run ends with, the trace's
 // kinds of lines, and the folder it takes the programs from.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/command.h"
 
 namespace {
 
@@ -53,24 +54,19 @@ class VirenPcTest : public testing::Test {
   // dist unless given).
   Outcome Run(const std::string& arguments, const fs::path& folder = {}) {
     const fs::path from = folder.empty() ? scratch_ / "dist" : folder;
-    const std::string command = "cd " + Quote(from.string()) + " && " + Quote(kViren) + " " + arguments + " >" +
-                                Quote((scratch_ / "out").string()) + " 2>" + Quote((scratch_ / "err").string()) +
-                                " </dev/null";
-    Outcome outcome;
-    const int status = system(command.c_str());
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = ReadFile(scratch_ / "out");
-    outcome.err = ReadFile(scratch_ / "err");
-    return outcome;
+    const test_support::CommandResult result = test_support::RunCommand(
+        "cd " + Quote(from.string()) + " && " + Quote(kViren) + " " + arguments + " 2>" +
+        Quote((scratch_ / "err").string()) + " </dev/null");
+    return {result.status, result.output, ReadFile(scratch_ / "err")};
   }
-  std::string Machine(const char* name) { return Quote(kSource + "/machines/" + name); }
+  std::string Description(const char* name) { return Quote(kSource + "/testbed/pci_descriptions/" + name); }
   fs::path scratch_;
 };
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST_F(VirenPcTest, FailuresExitNonZeroAndSayWhy) {
-  std::ofstream(scratch_ / "bad.machine") << "# a machine\nbios version 02 10\ndevice 00:02.0 klass 030000\n";
+  std::ofstream(scratch_ / "bad.pci") << "# a machine\nbios version 02 10\ndevice 00:02.0 klass 030000\n";
   struct Case {
     const char* name;
     std::string arguments;
@@ -78,10 +74,10 @@ TEST_F(VirenPcTest, FailuresExitNonZeroAndSayWhy) {
     std::string says;  // in the message on standard error
   };
   const Case cases[] = {
-      {"missing machine file", "--keys Esc --pci " + Quote((scratch_ / "none.machine").string()), 2,
-       "none.machine: cannot be read (No such file or directory)"},
-      {"malformed machine file", "--keys Esc --pci " + Quote((scratch_ / "bad.machine").string()), 2,
-       "bad.machine: line 3: bad device field 'klass 030000'"},
+      {"missing PCI description", "--keys Esc --pci " + Quote((scratch_ / "none.pci").string()), 2,
+       "none.pci: cannot be read (No such file or directory)"},
+      {"malformed PCI description", "--keys Esc --pci " + Quote((scratch_ / "bad.pci").string()), 2,
+       "bad.pci: line 3: bad device field 'klass 030000'"},
       {"screenshot into a missing folder", "--keys Esc --screenshot /no/such/dir/x.png", 2,
        "--screenshot: no folder /no/such/dir"},
       {"missing font", "--keys Esc --screenshot x.png --font /missing.psf", 2, "--font: /missing.psf: cannot be read"},
@@ -115,7 +111,7 @@ TEST_F(VirenPcTest, ProgramsComeFromTheInstallationFolderWhereverItStarts) {
 
 TEST_F(VirenPcTest, TheSummaryNamesEachRunTheKeyScriptAndARunTimeError) {
   // The controller's menu: Enter gives 8, VIRMAIN.DLL finds the script used up.
-  Outcome outcome = Run("--pci " + Machine("demo-controller.machine") + " --keys Enter");
+  Outcome outcome = Run("--pci " + Description("demo-controller.pci") + " --keys Enter");
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   const char* lines[] = {
       "viren-pc: launcher ", "viren-pc:   BLINKMOD.DLL \"<launch token> HIDE\"",
@@ -143,7 +139,7 @@ TEST_F(VirenPcTest, TheSummaryNamesEachRunTheKeyScriptAndARunTimeError) {
 TEST_F(VirenPcTest, TheTraceKeepsTheKindsAskedForWithPciCallsAndFileOpens) {
   const std::string trace = (scratch_ / "t.jsonl").string();
   Outcome outcome =
-      Run("--pci " + Machine("demo-controller.machine") + " --keys Esc --trace " + Quote(trace) + " --trace-events pci,files");
+      Run("--pci " + Description("demo-controller.pci") + " --keys Esc --trace " + Quote(trace) + " --trace-events pci,files");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   std::istringstream lines(ReadFile(trace));
   int pci = 0, opens = 0, others = 0;

@@ -173,6 +173,21 @@ std::vector<GeneratedFile> GeneratedFiles() {
   add("cut after the key line", "!w\r\n4B57\r\n");
   add("cut inside the name", Record3(kV, "4B57", "Kestrelwyck Inc") + "!e\r\n4D52\r\nMORAY Pent");
   add("cut after a lone CR", ControllerRecords() + "\r");
+  // Key lines that begin like the keys asked for, one, two and three characters the
+  // same, and ones that hold the whole key with more after it, before the right ones.
+  auto nearKeys = [](const std::string& end) {
+    return Record3(kV, "4A00", "One the same", end) + Record3(kV, "4B00", "Two the same", end) +
+           Record3(kV, "4B50", "Three the same", end) + Record3(kV, "4B5", "Three, then the CR", end) +
+           Record3(kV, "4B570", "Four, then one more", end) + Record3(kD, "4B57", "A device of the vendor's key", end) +
+           Record3(kV, "4B57", "Kestrelwyck Inc", end) + Record3(kD, "4C52", "One the same", end) +
+           Record3(kD, "4D00", "Two the same", end) + Record3(kD, "4D5", "Three, then the CR", end) +
+           Record3(kD, "4D53", "Three the same", end) + Record3(kD, "4D52x", "Four, then one more", end) +
+           Record3(kD, "4D52", "MORAY Pentium PCI Chipset (KWX)", end) + Record3(kV, "1230", "Three the same", end) +
+           Record3(kV, "1234", "Other Vendor", end) + Record3(kD, "0002", "Three the same", end) +
+           Record3(kD, "0001", "Other device one", end);
+  };
+  add("keys that begin like the ones asked for", nearKeys("\r\n"));
+  add("keys that begin like the ones asked for, CR line ends", nearKeys("\r"));
   add("name line longer than a block", Record3(kV, "1111", std::string(40000, 'L')) + ControllerRecords());
   add("vendor name line longer than a block", Record3(kV, "ABCD", std::string(40000, 'N')) +
                                                   Record3(kD, "4D52", "Under the longest name"));

@@ -6,7 +6,7 @@
 // LOOP.TXT: the number of runs (decimal) on the first line, then one image name a
 // line; run n copies image (n mod count) over START.DLL before it starts the launcher.
 // Every vector but 22h (the terminate address) is compared.
-#include "tools/dosharness/hooks.h"
+#include "testbed/dos_harness/hooks.h"
 #include "platform/platform.h"
 #include "runtime/console.h"
 #include "runtime/number.h"

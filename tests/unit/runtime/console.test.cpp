@@ -10,12 +10,13 @@
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
 #include "runtime/program.h"
+#include "tests/support/text_page.h"
 #include "tests/unit/runtime/test_support.h"
 
 namespace {
 
-using runtime_test::AttributeAt;
-using runtime_test::RowText;
+using testpage::AttributeAt;
+using testpage::Row;
 using runtime_test::View;
 
 class ConsoleTest : public ::testing::Test {
@@ -55,8 +56,8 @@ TEST_F(ConsoleTest, WriteLinePutsTextAtTheCursorAndEndsTheLine) {
   console::SetTextAttribute(0x4E);
   console::Write("sec");
   console::Write("ond");
-  EXPECT_EQ(RowText(1), "first");
-  EXPECT_EQ(RowText(2), "second");
+  EXPECT_EQ(Row(1), "first");
+  EXPECT_EQ(Row(2), "second");
   EXPECT_EQ(AttributeAt(1, 1), 0x0F);
   EXPECT_EQ(AttributeAt(1, 2), 0x4E);
   EXPECT_EQ(AttributeAt(7, 2), 0x0F) << "cells not written keep the cleared attribute";
@@ -84,8 +85,8 @@ TEST_F(ConsoleTest, ControlCharacters) {
     SCOPED_TRACE(c.name);
     console::ClearScreen();
     console::Write(View(c.text));
-    EXPECT_EQ(RowText(1), c.rows[0]);
-    EXPECT_EQ(RowText(2), c.rows[1]);
+    EXPECT_EQ(Row(1), c.rows[0]);
+    EXPECT_EQ(Row(2), c.rows[1]);
     ExpectCursor(c.column, c.row);
   }
 }
@@ -95,8 +96,8 @@ TEST_F(ConsoleTest, LongTextWrapsToTheNextRow) {
   std::string text(80, 'a');
   text += "bcdef";
   console::Write(View(text));
-  EXPECT_EQ(RowText(1), std::string(80, 'a'));
-  EXPECT_EQ(RowText(2), "bcdef");
+  EXPECT_EQ(Row(1), std::string(80, 'a'));
+  EXPECT_EQ(Row(2), "bcdef");
   ExpectCursor(6, 2);
 }
 
@@ -107,9 +108,9 @@ TEST_F(ConsoleTest, WritingPastTheBottomScrollsAndBlanksTheNewRowInTheAttribute)
     console::WriteLine(View("line " + std::to_string(i)));
   }
   // 26 lines and 26 line ends: two scrolls, lines 3 to 26 on rows 1 to 24.
-  EXPECT_EQ(RowText(1), "line 3");
-  EXPECT_EQ(RowText(24), "line 26");
-  EXPECT_EQ(RowText(25), "");
+  EXPECT_EQ(Row(1), "line 3");
+  EXPECT_EQ(Row(24), "line 26");
+  EXPECT_EQ(Row(25), "");
   EXPECT_EQ(AttributeAt(1, 23), 0x07);
   EXPECT_EQ(AttributeAt(1, 24), 0x1F);
   EXPECT_EQ(AttributeAt(80, 25), 0x1F);
@@ -120,7 +121,7 @@ TEST_F(ConsoleTest, TheLastCellOfTheScreenScrollsOnceWritten) {
   console::ClearScreen();
   for (int i = 0; i < 24; ++i) console::WriteLine("");
   console::Write(View(std::string(79, 'x') + "y"));
-  EXPECT_EQ(RowText(24), std::string(79, 'x') + "y");
+  EXPECT_EQ(Row(24), std::string(79, 'x') + "y");
   ExpectCursor(1, 25);
 }
 
@@ -192,7 +193,7 @@ TEST(ConsoleStartup, TakesTheCursorFromTheBios) {
   EXPECT_EQ(console::CursorColumn(), 6);
   EXPECT_EQ(console::CursorRow(), 11);
   console::Write("x");
-  EXPECT_EQ(RowText(11), "     x");
+  EXPECT_EQ(Row(11), "     x");
 }
 
 TEST_F(ConsoleTest, ReadKeyGivesExtendedKeysAsZeroThenTheScanCode) {

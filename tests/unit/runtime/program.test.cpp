@@ -9,6 +9,7 @@
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
 #include "runtime/console.h"
+#include "tests/support/text_page.h"
 #include "tests/unit/runtime/test_support.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_F(ProgramTest, RunErrorPrintsTheReportAndEndsWithItsNumber) {
                            runtime_test::CodeSegmentText() + ":" + c.offset + "\\.\n$";
     EXPECT_EXIT(
         {
-          SetExitChainHead(&runtime_test::DumpScreenToStderr);
+          SetExitChainHead(&testpage::DumpScreenToStderr);
           RunError(c.number, reinterpret_cast<const void*>(c.address));
         },
         ::testing::ExitedWithCode(c.number), expected);
@@ -95,7 +96,7 @@ TEST_F(ProgramTest, TheReportStandsOnALineOfItsOwn) {
   EXPECT_EXIT(
       {
         console::Write("half a line");
-        SetExitChainHead(&runtime_test::DumpScreenToStderr);
+        SetExitChainHead(&testpage::DumpScreenToStderr);
         RunError(100, reinterpret_cast<const void*>(0x0042));
       },
       ::testing::ExitedWithCode(100),

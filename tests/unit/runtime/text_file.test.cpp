@@ -13,6 +13,7 @@
 #include "platform/host/virtual_pc.h"
 #include "runtime/console.h"
 #include "runtime/program.h"
+#include "tests/support/text_page.h"
 #include "tests/unit/runtime/test_support.h"
 
 namespace {
@@ -184,7 +185,7 @@ TEST_F(TextFileTest, AFailedOpenIsSilentAndReadsAsEnd) {
     EXPECT_EQ(Str(line), "");
     file.Close();  // closing a file that never opened does nothing
   }
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(runtime_test::RowText(row), "") << "row " << row;
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(testpage::Row(row), "") << "row " << row;
   uint8_t column = 99, row = 99;
   vpc::CursorPosition(column, row);
   EXPECT_EQ(column, 0);
@@ -201,7 +202,7 @@ __attribute__((noinline)) uint8_t ReadFirstLine(TextFile& file, ShortString& lin
 // Runs as an exit handler: checks the report's address against ReadFirstLine and
 // prints the screen.
 void CheckReportAddress() {
-  std::string row = runtime_test::RowText(1);
+  std::string row = testpage::Row(1);
   std::string expectedStart = "Runtime error 30 at " + runtime_test::CodeSegmentText() + ":";
   unsigned offset = 0;
   if (row.rfind(expectedStart, 0) == 0 && row.size() == expectedStart.size() + 5 && row.back() == '.') {
@@ -210,7 +211,7 @@ void CheckReportAddress() {
     uint16_t distance = static_cast<uint16_t>(offset - start);
     std::fprintf(stderr, distance > 0 && distance < 64 ? "address in caller\n" : "address outside caller\n");
   }
-  runtime_test::DumpScreenToStderr();
+  testpage::DumpScreenToStderr();
 }
 
 TEST_F(TextFileTest, ReadErrorEndsWithTheReportAndTheErrorNumber) {
@@ -236,7 +237,7 @@ TEST_F(TextFileTest, ReadErrorInALaterBlockComesAfterTheEarlierLines) {
   vpc::InjectReadFault("late.txt", 32768, 5);
   EXPECT_EXIT(
       {
-        SetExitChainHead(&runtime_test::DumpScreenToStderr);
+        SetExitChainHead(&testpage::DumpScreenToStderr);
         TextFile file;
         if (!file.Open("LATE.TXT")) std::exit(100);
         ShortString line;

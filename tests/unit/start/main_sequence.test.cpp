@@ -12,7 +12,7 @@
 #include "start/start_program.h"
 #include "tests/e2e/start/start_cases.h"
 #include "tests/support/strings.h"
-#include "text_page.h"
+#include "tests/support/text_page.h"
 #include "tools/viren-pc/keys.h"
 
 namespace {

@@ -11,7 +11,8 @@
 #include "start/settings/settings.h"
 #include "start/start_menu.h"
 #include "start/start_state.h"
-#include "text_page.h"
+#include "tests/support/cp866.h"
+#include "tests/support/text_page.h"
 
 namespace {
 

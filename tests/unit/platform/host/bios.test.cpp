@@ -3,6 +3,7 @@
 
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
+#include "tests/support/text_page.h"
 
 namespace {
 
@@ -16,9 +17,12 @@ platform::Registers Call(uint8_t vector, uint32_t eax, uint32_t ebx = 0, uint32_
   return r;
 }
 
-uint8_t CharAt(int column, int row) { return platform::ReadTextPage(static_cast<uint16_t>((row * 80 + column) * 2)); }
-uint8_t AttributeAt(int column, int row) {
-  return platform::ReadTextPage(static_cast<uint16_t>((row * 80 + column) * 2 + 1));
+// A cell by the BIOS's column and row, counted from 0.
+uint8_t CharAt(uint8_t column, uint8_t row) {
+  return testpage::CharacterAt(static_cast<uint8_t>(column + 1), static_cast<uint8_t>(row + 1));
+}
+uint8_t AttributeAt(uint8_t column, uint8_t row) {
+  return testpage::AttributeAt(static_cast<uint8_t>(column + 1), static_cast<uint8_t>(row + 1));
 }
 
 class Bios : public ::testing::Test {

@@ -1,4 +1,4 @@
-// The virtual PC's PCI BIOS over a machine description.
+// The virtual PC's PCI BIOS over a PCI description.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,7 +42,7 @@ class PciBios : public ::testing::Test {
   void TearDown() override { unlink(path_.c_str()); }
   void Load(const std::string& text) {
     std::ofstream(path_) << text;
-    ASSERT_TRUE(vpc::LoadPciMachine(path_.c_str()));
+    ASSERT_TRUE(vpc::LoadPciDescription(path_.c_str()));
   }
   std::string path_;
 };
@@ -134,9 +134,9 @@ TEST_F(PciBios, FailingReads) {
 }
 
 TEST_F(PciBios, UnreadableMachineFileIsRefused) {
-  EXPECT_FALSE(vpc::LoadPciMachine("/nonexistent/x.machine"));
+  EXPECT_FALSE(vpc::LoadPciDescription("/nonexistent/x.pci"));
   std::ofstream(path_) << "device 00:02.0 vendor 4B57\n";
-  EXPECT_FALSE(vpc::LoadPciMachine(path_.c_str()));
+  EXPECT_FALSE(vpc::LoadPciDescription(path_.c_str()));
 }
 
 }  // namespace

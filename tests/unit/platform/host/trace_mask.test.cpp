@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/page_mask.h"
+#include "testbed/pci_model/page_mask.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
@@ -64,7 +64,7 @@ TEST(PageMask, MasksEveryExactOccurrenceInTheCells) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> page = Page(c.cell, c.text);
-    const int masked = machine::MaskSecretInPage(page.data(), page.size(),
+    const int masked = pci_model::MaskSecretInPage(page.data(), page.size(),
                                                   reinterpret_cast<const uint8_t*>(kSecret.data()), kSecret.size());
     EXPECT_EQ(masked, c.masked);
     EXPECT_EQ(Cells(page, c.cell, c.shown.size()), c.shown);
@@ -79,16 +79,16 @@ TEST(PageMask, ShortSecretsEmptySecretsAndAttributesInBetween) {
   // A secret shorter than the marker gets the marker's first characters.
   std::vector<uint8_t> page = Page(0, "xaaay");
   const uint8_t shortSecret[] = {'a', 'a'};
-  EXPECT_EQ(machine::MaskSecretInPage(page.data(), page.size(), shortSecret, 2), 1) << "left to right, no overlap";
+  EXPECT_EQ(pci_model::MaskSecretInPage(page.data(), page.size(), shortSecret, 2), 1) << "left to right, no overlap";
   EXPECT_EQ(Cells(page, 0, 5), "x<lay");
 
   page = Page(0, kSecret);
-  EXPECT_EQ(machine::MaskSecretInPage(page.data(), page.size(), shortSecret, 0), 0);
+  EXPECT_EQ(pci_model::MaskSecretInPage(page.data(), page.size(), shortSecret, 0), 0);
   EXPECT_EQ(Cells(page, 0, 40), kSecret);
 
   // Attributes do not split an occurrence: a secret in changing colours is still masked.
   for (size_t i = 0; i < 40; ++i) page[i * 2 + 1] = static_cast<uint8_t>(i);
-  EXPECT_EQ(machine::MaskSecretInPage(page.data(), page.size(), reinterpret_cast<const uint8_t*>(kSecret.data()), 40),
+  EXPECT_EQ(pci_model::MaskSecretInPage(page.data(), page.size(), reinterpret_cast<const uint8_t*>(kSecret.data()), 40),
             1);
   EXPECT_EQ(Cells(page, 0, 40), kMasked);
   EXPECT_EQ(page[39 * 2 + 1], 39);

@@ -47,7 +47,7 @@ std::string Hex(uint32_t value, int digits) {
   return text;
 }
 
-// The machine as machines/README.md describes one.
+// The machine as testbed/pci_descriptions/README.md describes one.
 std::string Description(const PciMachine& machine) {
   if (!machine.bios) return "bios none\n";
   std::string text = "bios signature " + Hex(machine.signature, 8) + "\nbios version " + Hex(machine.versionMajor, 2) +
@@ -69,7 +69,7 @@ void Reset() {
   fs::current_path(Folder());
   for (const auto& entry : fs::directory_iterator(Folder())) fs::remove_all(entry.path());
   vpc::Reset();
-  vpc::LoadPciMachine("");
+  vpc::LoadPciDescription("");
   calls.clear();
   handles.clear();
   opens = 0;
@@ -79,7 +79,7 @@ void Reset() {
 void SetPciMachine(const PciMachine& machine) {
   const fs::path file = Folder() / "machine.txt";
   std::ofstream(file, std::ios::binary) << Description(machine);
-  if (!vpc::LoadPciMachine(file.c_str())) std::fprintf(stderr, "the virtual PC refused the machine:\n%s", Description(machine).c_str());
+  if (!vpc::LoadPciDescription(file.c_str())) std::fprintf(stderr, "the virtual PC refused the machine:\n%s", Description(machine).c_str());
   fs::remove(file);
 }
 

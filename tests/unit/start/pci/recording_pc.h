@@ -1,5 +1,5 @@
 // Controller detection on a private virtual PC with a recording hook: a machine of
-// PCI devices served by the virtual PC's PCI BIOS (as a machine description), files
+// PCI devices served by the virtual PC's PCI BIOS (as a PCI description), files
 // in a scratch folder that is its current directory, and a record of every BIOS and
 // DOS file call, so that register use, call order and open/close balance can be
 // checked. The hook wraps the platform calls at link time (see CMakeLists.txt).

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "runtime/console.h"
 #include "start/screen/screen.h"
+#include "tests/support/text_page.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ constexpr Cell kBlank = {0x20, 0x07};  // the virtual PC's page after Reset
 
 Page ReadPage() {
   Page page;
-  for (uint16_t i = 0; i < 2000; ++i) {
-    page[i] = {platform::ReadTextPage(static_cast<uint16_t>(i * 2)),
-               platform::ReadTextPage(static_cast<uint16_t>(i * 2 + 1))};
+  for (int i = 0; i < 2000; ++i) {
+    const auto column = static_cast<uint8_t>(i % 80 + 1), row = static_cast<uint8_t>(i / 80 + 1);
+    page[i] = {testpage::CharacterAt(column, row), testpage::AttributeAt(column, row)};
   }
   return page;
 }

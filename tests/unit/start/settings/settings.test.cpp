@@ -17,6 +17,7 @@
 #include "runtime/program.h"
 #include "start/settings/settings.h"
 #include "tests/support/strings.h"
+#include "tests/support/text_page.h"
 
 namespace {
 
@@ -178,19 +179,6 @@ TEST_F(SettingsTest, UnreadableSettingsIsSilent) {
   }
 }
 
-// The text page, row by row, on stderr: the exit chain runs after the run-time
-// error report is on the screen, so the death test's parent can read it.
-void DumpScreen() {
-  std::string screen;
-  for (uint16_t row = 0; row < 25; ++row) {
-    for (uint16_t column = 0; column < 80; ++column) {
-      screen += static_cast<char>(platform::ReadTextPage(static_cast<uint16_t>((row * 80 + column) * 2)));
-    }
-    screen += '\n';
-  }
-  fputs(screen.c_str(), stderr);
-}
-
 TEST_F(SettingsTest, ReadErrorIsARunTimeError) {
   struct Case {
     const char* name;
@@ -207,7 +195,8 @@ TEST_F(SettingsTest, ReadErrorIsARunTimeError) {
     std::string report = "Runtime error " + std::to_string(c.error) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.";
     EXPECT_EXIT(
         {
-          SetExitChainHead(DumpScreen);
+          // The exit chain runs after the report is on the screen.
+          SetExitChainHead(testpage::DumpScreenToStderr);
           ReadSettings();
         },
         ::testing::ExitedWithCode(c.error), report);

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/command.h"
+
 #ifndef VIREN_SOURCE_DIR
 #error "VIREN_SOURCE_DIR must name the source tree"
 #endif
@@ -137,14 +139,9 @@ TEST_F(DosboxRun, RefusesToStartWithoutWhatItNeeds) {
   for (const Case& c : cases) {
     const std::string line = "PATH='" + (folder_ / "bin").string() + "':\"$PATH\" STAND_IN_LOG='" +
                              (folder_ / "log").string() + "' " + c.command + " 2>&1";
-    FILE* pipe = popen(line.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[1024];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int status = pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.command << ": " << output;
-    EXPECT_NE(output.find(c.message), std::string::npos) << c.command << ": " << output;
+    const test_support::CommandResult result = test_support::RunCommand(line);
+    EXPECT_EQ(result.status, c.status) << c.command << ": " << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << c.command << ": " << result.output;
     EXPECT_FALSE(fs::exists(folder_ / "log/mounted.txt")) << c.command << ": DOSBox started";
   }
 }

@@ -3,10 +3,8 @@
 // large for a floppy). Runs the script from a scratch folder over a made-up
 // installation, and reads the images back with mtools.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/command.h"
 
 #ifndef VIREN_SOURCE_DIR
 #error "VIREN_SOURCE_DIR must name the source tree"
@@ -28,22 +28,11 @@ constexpr uintmax_t kHardDiskBytes = 32ull * 16 * 63 * 512;      // cylinders x 
 constexpr uint32_t kPartitionStart = 63;                         // the second track
 constexpr const char kHardDiskPartition[] = "@@32256";           // 63 x 512
 
-struct Outcome {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
+using Outcome = test_support::CommandResult;  // standard output and error together
 
 // Runs `command` with `sh` in `folder`.
 Outcome RunIn(const fs::path& folder, const std::string& command) {
-  const std::string line = "cd '" + folder.string() + "' && " + command + " 2>&1";
-  Outcome outcome;
-  FILE* pipe = popen(line.c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.output.append(buffer, n);
-  const int status = pclose(pipe);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  return test_support::RunCommand("cd '" + folder.string() + "' && " + command + " 2>&1");
 }
 
 std::string ReadBytes(const fs::path& path) {

@@ -1,0 +1,226 @@
+// The C++ side of the harness's interrupt hooks, and its DOS memory and file calls.
+#include "testbed/dos_harness/hooks.h"
+
+extern "C" char viren_hook_10[];
+extern "C" char viren_hook_16[];
+extern "C" char viren_hook_1a[];
+extern "C" char viren_int21_hook[];
+extern "C" volatile uint16_t viren_hook_depth;
+
+// What read_fault.S reads, through CS: the table, its length, the vector it chains to.
+extern "C" {
+dosharness::ReadFaultEntry viren_read_faults[dosharness::kMaxReadFaults];
+volatile uint16_t viren_read_fault_count;
+extern volatile uint32_t viren_int21_original;
+}
+
+namespace dosharness {
+
+using namespace platform;  // the DOS calls and types these services are built on
+
+namespace {
+
+struct Hook {
+  uint8_t vector;
+  char* entry;
+  HookHandler handler;
+  uint32_t original;
+  bool installed;
+};
+
+Hook hooks[] = {{0x10, viren_hook_10, nullptr, 0, false},
+                {0x16, viren_hook_16, nullptr, 0, false},
+                {0x1A, viren_hook_1a, nullptr, 0, false},
+                // Served in assembly, never through viren_hook_dispatch.
+                {0x21, viren_int21_hook, nullptr, 0, false}};
+constexpr int kHookCount = sizeof(hooks) / sizeof(hooks[0]);
+
+Hook* Find(uint8_t vector) {
+  for (Hook& hook : hooks) {
+    if (hook.vector == vector) return &hook;
+  }
+  return nullptr;
+}
+
+inline uint16_t Offset(const void* pointer) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+}  // namespace
+
+}  // namespace dosharness
+
+// Called by hooks.S on the hook stack.
+extern "C" uint32_t viren_hook_dispatch(dosharness::HookFrame* frame) {
+  using namespace dosharness;
+  Hook* hook = Find(static_cast<uint8_t>(frame->vector));
+  if (hook == nullptr) return 0;  // cannot happen: only installed entries lead here
+  if (hook->handler != nullptr && hook->handler(*frame)) return 0;
+  return hook->original;
+}
+
+namespace dosharness {
+
+namespace {
+
+void Install(Hook& hook, HookHandler handler) {
+  hook.handler = handler;
+  hook.original = DosGetVector(hook.vector);
+  hook.installed = true;
+  // The int 21h hook chains through its own copy, which must be there before the
+  // vector points at it.
+  if (hook.vector == 0x21) viren_int21_original = hook.original;
+  DosSetVector(hook.vector, (static_cast<uint32_t>(CodeSegment()) << 16) | Offset(hook.entry));
+}
+
+}  // namespace
+
+bool InstallHook(uint8_t vector, HookHandler handler) {
+  Hook* hook = Find(vector);
+  if (hook == nullptr || hook->installed || vector == 0x21) return false;
+  Install(*hook, handler);
+  return true;
+}
+
+bool AddReadFault(const char* path, uint32_t offset, uint16_t error) {
+  if (viren_read_fault_count == kMaxReadFaults || Find(0x21)->installed || path[0] == 0) return false;
+  ReadFaultEntry& entry = viren_read_faults[viren_read_fault_count];
+  int n = 0;
+  for (; path[n] != 0; ++n) {
+    if (n == static_cast<int>(sizeof entry.path) - 1) return false;
+    const char c = path[n];
+    entry.path[n] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  entry.path[n] = 0;
+  entry.offset = offset;
+  entry.delivered = 0;
+  entry.error = error;
+  entry.handle = 0xFFFF;
+  viren_read_fault_count = static_cast<uint16_t>(viren_read_fault_count + 1);
+  return true;
+}
+
+void InstallReadFaultHook() {
+  Hook* hook = Find(0x21);
+  if (viren_read_fault_count > 0 && !hook->installed) Install(*hook, nullptr);
+}
+
+void RemoveHooks() {
+  for (int i = kHookCount - 1; i >= 0; --i) {
+    Hook& hook = hooks[i];
+    if (!hook.installed) continue;
+    DosSetVector(hook.vector, hook.original);
+    hook.installed = false;
+  }
+}
+
+uint32_t OriginalVector(uint8_t vector) {
+  const Hook* hook = Find(vector);
+  return hook != nullptr && hook->installed ? hook->original : 0;
+}
+
+void ResetHookState() { viren_hook_depth = 0; }
+
+extern "C" void viren_invoke_int1b();
+void InvokeCtrlBreak() { viren_invoke_int1b(); }
+
+extern "C" char viren_end_program[];
+void EndProgramOnReturn(HookFrame& frame) {
+  frame.cs = CodeSegment();
+  frame.ip = Offset(viren_end_program);
+}
+
+DosError DosAllocate(uint16_t paragraphs, uint16_t& segment) {
+  uint16_t ax = 0x4800;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry), "+b"(paragraphs) : : "memory");
+  if (carry) return ax;
+  segment = ax;
+  return kDosOk;
+}
+
+namespace {
+
+// Int 21h on the memory block at `segment` (ES), with AX and BX in: the error in AX
+// when carry is set.
+DosError DosBlockCall(uint16_t ax, uint16_t bx, uint16_t segment) {
+  bool carry;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %%dx, %%es\n\t"
+      "int $0x21\n\t"
+      "popw %%es"
+      : "+a"(ax), "=@ccc"(carry), "+b"(bx)
+      : "d"(segment)
+      : "memory");
+  return carry ? ax : kDosOk;
+}
+
+}  // namespace
+
+DosError DosFree(uint16_t segment) { return DosBlockCall(0x4900, 0, segment); }
+
+DosError DosResizeBlock(uint16_t segment, uint16_t paragraphs) { return DosBlockCall(0x4A00, paragraphs, segment); }
+
+uint16_t DosLargestFreeBlock() {
+  uint16_t ax = 0x4800;
+  uint16_t bx = 0xFFFF;
+  asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "memory", "cc");
+  return bx;  // the request always fails; BX is the largest block
+}
+
+void FarWrite(uint16_t segment, uint16_t offset, const void* source, uint16_t count) {
+  uint32_t n = count;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %%ax, %%es\n\t"
+      "rep movsb\n\t"
+      "popw %%es"
+      : "+D"(offset), "+S"(source), "+c"(n)
+      : "a"(segment)
+      : "memory");
+}
+
+void FarRead(uint16_t segment, uint16_t offset, void* destination, uint16_t count) {
+  uint32_t n = count;
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %%ax, %%ds\n\t"
+      "rep movsb\n\t"
+      "popw %%ds"
+      : "+D"(destination), "+S"(offset), "+c"(n)
+      : "a"(segment)
+      : "memory");
+}
+
+DosError DosCreate(const char* path, uint16_t& handle) {
+  uint16_t ax = 0x3C00;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(uint16_t{0}), "d"(path) : "memory");
+  if (!carry) handle = ax;
+  return carry ? ax : kDosOk;
+}
+
+DosError DosWrite(uint16_t handle, const void* buffer, uint16_t count) {
+  return DosWriteFar(handle, CodeSegment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(buffer)),
+                     count);
+}
+
+DosError DosWriteFar(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
+  uint16_t ax = 0x4000;
+  bool carry;
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %%si, %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      : "+a"(ax), "=@ccc"(carry)
+      : "b"(handle), "c"(count), "d"(offset), "S"(segment)
+      : "memory");
+  if (carry) return ax;
+  return ax == count ? kDosOk : 0x1D;  // a short write: the disk is full ("write fault")
+}
+
+void DosFlushBuffers() { asm volatile("int $0x21" : : "a"(uint16_t{0x0D00}) : "memory"); }
+
+}  // namespace dosharness

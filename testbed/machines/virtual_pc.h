@@ -1,0 +1,28 @@
+// The virtual PC as a test machine: the host build's programs under viren-pc
+// --headless in a scratch copy of dist/, the trace read back into a RunResult.
+#pragma once
+
+#include <string>
+
+#include "testbed/run/machine.h"
+
+namespace run {
+
+class VirtualPc : public Machine {
+ public:
+  // `dist`: the host distribution folder to run from (default: this build's).
+  explicit VirtualPc(std::string dist = "");
+  std::string Name() const override { return "VirtualPc"; }
+  std::string Missing() const override;
+  std::string CannotObserve(Observation what) const override;
+  RunResult Run(const Scenario& scenario) const override;
+  int MemoryNeed(const std::string& program) const override;
+
+ private:
+  std::string dist_;
+};
+
+// Reads a viren-pc trace into `result` (exposed for the machine's own tests).
+void ParseVirtualPcTrace(const std::string& trace, int startMode, RunResult& result);
+
+}  // namespace run

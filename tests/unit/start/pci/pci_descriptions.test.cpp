@@ -1,0 +1,96 @@
+// Controller detection on the virtual PC itself: the testbed/pci_descriptions/*.pci files
+// served by its PCI BIOS, and the shipped DATA\PCI.DAT read through its DOS files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/host/virtual_pc.h"
+#include "start/pci/identify.h"
+#include "start/pci/pci_scan.h"
+#include "tests/support/strings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSource = VIREN_SOURCE_DIR;
+// "Устройство не найдено [ " (CP866).
+const std::string kNotFoundFirst = "\x93\xe1\xe2\xe0\xae\xa9\xe1\xe2\xa2\xae \xad\xa5 \xad\xa0\xa9\xa4\xa5\xad\xae [ ";
+
+
+// A scratch current directory, with the shipped database under "data/pci.dat" in
+// lower case: DOS matches names whatever their case.
+class PciDescriptions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("viren-pci-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+  void ShipDatabase() {
+    fs::create_directories(dir_ / "data");
+    fs::copy_file(kSource + "/data/DATA/PCI.DAT", dir_ / "data" / "pci.dat");
+  }
+  bool Identify(const std::string& machine) {
+    vpc::Reset();
+    EXPECT_TRUE(vpc::LoadPciDescription((kSource + "/testbed/pci_descriptions/" + machine).c_str())) << machine;
+    PciScanRecord = PciScan{};
+    VendorName.Clear();
+    DeviceName.Clear();
+    return IdentifyController();
+  }
+  fs::path previous_;
+  fs::path dir_;
+};
+
+TEST_F(PciDescriptions, ShippedDatabaseNamesTheControllerOnly) {
+  ShipDatabase();
+  struct Case {
+    const char* pci;
+    bool present;
+    uint8_t displayStep;
+    std::string vendorName;
+  } cases[] = {
+      {"controller.pci", true, 1, "Kestrelwyck Inc"},
+      {"no-controller.pci", false, 1, kNotFoundFirst + "5333 ]"},
+      {"no-bios.pci", false, 0, kNotFoundFirst + "0000 ]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Identify(c.pci), c.present) << c.pci;
+    EXPECT_EQ(PciScanRecord.Display.SearchStep, c.displayStep) << c.pci;
+    EXPECT_EQ(test_support::Str(VendorName), c.vendorName) << c.pci;
+  }
+  EXPECT_TRUE(Identify("controller.pci"));
+  EXPECT_EQ(test_support::Str(DeviceName), "MORAY Pentium PCI Chipset (KWX)");
+  EXPECT_EQ(PciScanRecord.Display.Bar[0], 0xE0000008u);
+  EXPECT_EQ(PciScanRecord.Display.InterruptLine, 0x0B);
+  EXPECT_EQ(PciScanRecord.MassStorage.SearchStep, 7) << "IDE with interface 80h is no 010100h";
+  EXPECT_EQ(PciScanRecord.Network.VendorId, 0x10EC);
+  EXPECT_EQ(PciScanRecord.Bridge.SearchStep, 1);
+  EXPECT_EQ(PciScanRecord.BusCount, 1);
+}
+
+TEST_F(PciDescriptions, OtherDisplayControllerIsNotAccepted) {
+  ShipDatabase();
+  EXPECT_FALSE(Identify("other-display.pci"));
+  EXPECT_EQ(PciScanRecord.Display.SearchStep, 5);
+  EXPECT_EQ(PciScanRecord.Display.VendorId, 0x4B57);
+  EXPECT_EQ(VendorName.Length(), 40);
+  EXPECT_EQ(test_support::Str(VendorName), test_support::Str(DeviceName));
+}
+
+TEST_F(PciDescriptions, WithoutTheDatabaseTheControllerIsNotNamed) {
+  EXPECT_FALSE(Identify("controller.pci"));
+  EXPECT_EQ(test_support::Str(VendorName), kNotFoundFirst + "4B57 ]");
+  EXPECT_EQ(test_support::Str(DeviceName), "");
+}
+
+}  // namespace
