@@ -364,7 +364,8 @@ const char* LoadPciImage() {
 
 uint16_t belowHole;       // the harness's block just below the hole
 uint16_t guardSegment;    // the harness's block just above it
-uint16_t guardChecked;    // paragraphs of the guard that the child's segment reaches
+uint16_t guardFilled;     // paragraphs of the guard that a child in the hole could reach
+uint16_t guardChecked;    // paragraphs of the guard that the child's segment reached
 uint8_t guardHeader[16];  // the guard's memory control block, as it was
 
 // Fills or checks paragraphs [from, from + count) against the guard byte, in chunks
@@ -388,6 +389,17 @@ uint32_t GuardPass(uint16_t from, uint16_t count, bool fill) {
   return changed;
 }
 
+// The paragraphs of the guard that a program whose PSP is at `psp` reaches: up to the
+// end of its 64 KiB segment, but for the segment's last paragraph. There DOSBox's
+// loader puts the stack it starts a .COM program on, SP = FFFEh whatever the size of
+// its block, and writes to it before the program's first instruction; DOS puts that
+// stack at the top of the block. No program of ours has its own stack above FFF0h.
+uint16_t GuardReach(uint32_t psp, uint16_t guardParagraphs) {
+  const uint32_t end = psp + 0x0FFF;
+  const uint32_t reach = end > guardSegment ? end - guardSegment : 0;
+  return static_cast<uint16_t>(reach < guardParagraphs ? reach : guardParagraphs);
+}
+
 // Memory as [block below][hole of N paragraphs][guard, all the rest]: DOS loads the
 // target into the largest free block, which is then the hole. Block B, all free
 // memory, is cut to N+2 paragraphs, the guard takes what that freed right above it,
@@ -403,16 +415,29 @@ const char* LeaveHole() {
   }
   DosResizeBlock(belowHole, 1);
   if (DosLargestFreeBlock() != holeParagraphs) return "a free block larger than the hole is left";
-  // The child's PSP is the hole's first paragraph; its segment ends 64 KiB on.
-  const uint32_t childSegmentEnd = static_cast<uint32_t>(belowHole) + 2 + 0x1000;
-  const uint32_t reach = childSegmentEnd > guardSegment ? childSegmentEnd - guardSegment : 0;
-  guardChecked = static_cast<uint16_t>(reach < rest ? reach : rest);
-  GuardPass(guardSegment, guardChecked, true);
+  // DOS puts the child's copy of the environment first, so its PSP may lie anywhere
+  // in the hole: the guard is filled as far as the last of them reaches.
+  guardFilled = GuardReach(static_cast<uint32_t>(guardSegment) - 1, rest);
+  GuardPass(guardSegment, guardFilled, true);
   FarRead(static_cast<uint16_t>(guardSegment - 1), 0, guardHeader, sizeof guardHeader);
   return nullptr;
 }
 
+// The child's PSP in the hole, where it stays after the child's end: the first
+// paragraph that starts with int 20h (CDh 20h) and names the harness as its parent
+// (PSP:16h). The hole's start when there is none (the child was not loaded).
+uint16_t ChildPsp() {
+  const uint16_t first = static_cast<uint16_t>(belowHole + 2);
+  for (uint16_t segment = first; segment < guardSegment - 1; ++segment) {
+    uint16_t words[12];
+    FarRead(segment, 0, words, sizeof words);
+    if (words[0] == 0x20CD && words[0x16 / 2] == platform::CodeSegment()) return segment;
+  }
+  return first;
+}
+
 uint32_t GuardChanges() {
+  guardChecked = GuardReach(ChildPsp(), guardFilled);
   uint32_t changed = GuardPass(guardSegment, guardChecked, false);
   uint8_t header[sizeof guardHeader];
   FarRead(static_cast<uint16_t>(guardSegment - 1), 0, header, sizeof header);
@@ -739,6 +764,7 @@ void RunProgram() {
     log.Char(' ');
     log.Hex(guardChanged, 8);
     log.End();
+
   }
   BeginRecord(kLogEnd);
   log.End();

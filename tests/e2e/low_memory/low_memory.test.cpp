@@ -14,7 +14,7 @@
 
 #include "tests/e2e/launcher/launcher_cases.h"
 #include "tests/e2e/start/start_cases.h"
-#include "tests/support/run/e2e.h"
+#include "testbed/run/e2e.h"
 
 namespace {
 
@@ -104,12 +104,14 @@ class LowMemory : public run::OnEveryMachine {
   }
 };
 
-void ExpectGuardIntact(const RunResult& result) {
-  if (result.guardChanged) EXPECT_EQ(*result.guardChanged, 0) << "bytes past the hole changed";
+// Where the machine keeps DOS memory blocks it has a guard block above the hole.
+void ExpectGuardIntact(const RunResult& result, bool guarded) {
+  ASSERT_EQ(result.guardChanged.has_value(), guarded);
+  if (guarded) EXPECT_EQ(*result.guardChanged, 0) << "bytes past the hole changed";
 }
 
 // A program that ran into its block check: its one line, and nothing else done.
-void ExpectStoppedAtOnce(const RunResult& result, const std::string& program, int need) {
+void ExpectStoppedAtOnce(const RunResult& result, const std::string& program, int need, bool guarded) {
   EXPECT_EQ(result.execError, 0) << "DOS loaded it";
   EXPECT_EQ(result.exitCode, kNoMemoryExitCode);
   EXPECT_EQ(result.termination, 0);
@@ -117,7 +119,7 @@ void ExpectStoppedAtOnce(const RunResult& result, const std::string& program, in
   EXPECT_EQ(NoMemoryLines(result.finalPage, program, need), 1) << result.finalPage.AllText();
   EXPECT_TRUE(result.borders.empty()) << "a border was set";
   EXPECT_TRUE(result.changedVectors.empty()) << result.changedVectors.size() << " vectors changed";
-  ExpectGuardIntact(result);
+  ExpectGuardIntact(result, guarded);
 }
 
 TEST_P(LowMemory, StartDllRunsInWhatItNeedsAndStopsAtOnceInLess) {
@@ -140,9 +142,9 @@ TEST_P(LowMemory, StartDllRunsInWhatItNeedsAndStopsAtOnceInLess) {
       EXPECT_EQ(result.finalPage.TimerMode(), 3) << "the fine timer's end";
       EXPECT_EQ(NoMemoryLines(result.finalPage, "START.DLL", need), 0);
       EXPECT_TRUE(result.changedVectors.empty());
-      ExpectGuardIntact(result);
+      ExpectGuardIntact(result, Sees(Observation::kFreeMemory));
     } else {
-      ExpectStoppedAtOnce(result, "START.DLL", need);
+      ExpectStoppedAtOnce(result, "START.DLL", need, Sees(Observation::kFreeMemory));
       EXPECT_EQ(result.finalPage.TimerMode(), kUntouchedTimerMode) << "the timer was programmed";
     }
   }
@@ -159,7 +161,7 @@ TEST_P(LowMemory, TheLauncherInTooLittleMemoryForItselfStopsAtOnce) {
     SCOPED_TRACE("the launcher in a block of " + std::to_string(table[i]) + " bytes, needing " + std::to_string(need));
     const RunResult& result = results[i];
     VIREN_ASSERT_RAN(result);
-    ExpectStoppedAtOnce(result, "LAUNCHER", need);
+    ExpectStoppedAtOnce(result, "LAUNCHER", need, Sees(Observation::kFreeMemory));
     if (Sees(Observation::kChildren)) {
       EXPECT_EQ(result.children.size(), 1u) << "the launcher started a child";
     }
@@ -195,7 +197,7 @@ TEST_P(LowMemory, TheLauncherGoesOnWithoutVirmainWhenStartDllDoesNotFit) {
     EXPECT_EQ(reports[1].tail, launcher_e2e::ShownTail("STANDART"));
     EXPECT_EQ(result.keyWaits, table[i].startRuns ? 3 : 2) << "the start menu's key wait";
     EXPECT_TRUE(result.changedVectors.empty()) << result.changedVectors.size() << " vectors changed";
-    ExpectGuardIntact(result);
+    ExpectGuardIntact(result, Sees(Observation::kFreeMemory));
     if (!Sees(Observation::kChildren)) continue;
     const std::vector<run::Child> starts = result.ChildrenRunning("START.DLL");
     ASSERT_EQ(starts.size(), 1u);
