@@ -159,6 +159,8 @@ std::string VirtualPc::CannotObserve(Observation what) const {
       return "the virtual PC has no BIOS data area: its Ctrl-Break handling is host code";
     case Observation::kStartModeFlag:
       return "the virtual PC powers on in modes 0 to 7Fh; bit 7 is a flag of a mode set, not a mode";
+    case Observation::kFailingSectors:
+      return "the virtual PC's files are host files: it fails reads (--fail-read), not sectors";
     default:
       return "";
   }
@@ -171,6 +173,10 @@ int VirtualPc::MemoryNeed(const std::string& program) const {
 RunResult VirtualPc::Run(const Scenario& scenario) const {
   RunResult result;
   result.machine = Name();
+  if (!scenario.failingSectors.empty()) {
+    result.error = "no failing sectors here: " + CannotObserve(Observation::kFailingSectors);
+    return result;
+  }
   // Files being written must not leak into another thread's child: it would keep
   // them open for writing and the program copies could not be run (ETXTBSY).
   static std::mutex preparing;

@@ -91,6 +91,8 @@ std::string DosHarnessMachine::CannotObserve(Observation what) const {
       return "the DOS harness logs pages as bytes only";
     case Observation::kCursorAndFinalBorder:
       return "the DOS harness logs neither the cursor nor the border after the end";
+    case Observation::kFailingSectors:
+      return "the drive is a folder of the host: no sector of it can be made to fail";
     default:
       return "";
   }
@@ -239,6 +241,10 @@ RunResult DosHarnessMachine::Run(const Scenario& scenario) const {
     result.error = missing;
     return result;
   }
+  if (!scenario.failingSectors.empty() && !CannotObserve(Observation::kFailingSectors).empty()) {
+    result.error = "no failing sectors here: " + CannotObserve(Observation::kFailingSectors);
+    return result;
+  }
   std::string pciImage;
   std::vector<uint8_t> image;
   std::string error;
@@ -274,6 +280,7 @@ RunResult DosHarnessMachine::Run(const Scenario& scenario) const {
   prepared.fullSpeed = scenario.fullSpeed;
   prepared.keptScreens = scenario.keptPages;
   prepared.pciDescription = scenario.pciDescription;
+  prepared.failingSectors = scenario.failingSectors;
   const fs::path build = DosBuild();
   Scenario withHarness = scenario;
   withHarness.testPrograms.push_back(dosharness::kHarnessFileName);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testbed/run/machine.h"
 
@@ -24,6 +25,8 @@ struct PreparedCase {
   // The scenario's PCI description, for a machine whose own BIOS serves int 1Ah
   // (HarnessServesPciBios false) to realise as best it can.
   std::optional<std::string> pciDescription;
+  // Sectors of C: that fail every read, for a machine with a disk image.
+  std::vector<FailingSector> failingSectors;
 };
 
 class DosHarnessMachine : public Machine {

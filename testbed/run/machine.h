@@ -24,6 +24,7 @@ enum class Observation {
   kStartModeFlag,         // a start video mode with the keep-video-memory flag (bit 7)
   kBiosBreakFlag,         // the BIOS's Ctrl-Break flag (0040:0071h, bit 7) after the program
   kPciDescription,        // the PCI BIOS serves the scenario's PCI description as it stands
+  kFailingSectors,        // a disk whose chosen sectors fail every read (Scenario::failingSectors)
 };
 
 class Machine {

@@ -72,6 +72,10 @@ void PrintTo(const ReadFault& fault, std::ostream* out) {
   *out << fault.path << " fails after " << fault.offset << " bytes with error " << fault.error;
 }
 
+void PrintTo(const FailingSector& sector, std::ostream* out) {
+  *out << "the sector of byte " << sector.offset << " of " << sector.path << " fails every read";
+}
+
 void PrintTo(const Scenario& s, std::ostream* out) {
   *out << s.program << " tail \"" << Shown(s.tail) << "\" keys \"" << s.keys << "\"";
   if (!s.pciDescription) {
@@ -86,6 +90,11 @@ void PrintTo(const Scenario& s, std::ostream* out) {
     *out << ", ";
     PrintTo(fault, out);
   }
+  for (const FailingSector& sector : s.failingSectors) {
+    *out << ", ";
+    PrintTo(sector, out);
+  }
+  if (s.freeMemory) *out << ", in " << *s.freeMemory << " bytes of free memory";
   if (s.videoMode) *out << ", video mode " << std::hex << *s.videoMode << std::dec << "h";
   if (s.timerMode) *out << ", timer in mode " << *s.timerMode;
 }

@@ -22,6 +22,13 @@ struct ReadFault {
   uint16_t error = 30;
 };
 
+// The disk sector that holds byte `offset` of the file at DOS path `path` fails every
+// read, on a machine with a disk (Observation::kFailingSectors).
+struct FailingSector {
+  std::string path;  // e.g. "DATA\\PCI.DAT"
+  uint32_t offset = 0;
+};
+
 struct Scenario {
   // A file of the run folder: "LAUNCHER.COM", "START.DLL", or a test program. The
   // virtual PC runs a .COM under its host name ("launcher") where that is the file.
@@ -42,6 +49,7 @@ struct Scenario {
   // ("SPROBE.DLL" -> "START.DLL" of the probes), or "dist/" and a distribution file's.
   std::map<std::string, std::string> programCopies;
   std::vector<ReadFault> failReads;  // at most four
+  std::vector<FailingSector> failingSectors;
   std::optional<int> videoMode;      // set before the program starts; none: mode 3
   // Channel 0 of the timer programmed to this mode (0-5, binary, low byte then high
   // byte, count 0) before the program starts; none: as the machine left it (mode 3).
@@ -173,6 +181,7 @@ std::string PciDescriptionFile(const std::string& name);
 
 // GoogleTest prints these in words when a check fails.
 void PrintTo(const ReadFault& fault, std::ostream* out);
+void PrintTo(const FailingSector& sector, std::ostream* out);
 void PrintTo(const Scenario& scenario, std::ostream* out);
 void PrintTo(const Page& page, std::ostream* out);
 void PrintTo(const Child& child, std::ostream* out);
