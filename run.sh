@@ -2,8 +2,7 @@
 # Runs System VIREN: builds what the run needs, then starts the launcher on the
 # virtual PC in this terminal (or the DOS build in DOSBox).
 set -euo pipefail
-cd "$(dirname "$0")"
-root=$PWD
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 usage() {
   cat <<'USAGE'
@@ -20,20 +19,43 @@ terminal, on a machine that has the system's controller.
   --pcidat FILE    the PCI name database (DATA\PCI.DAT) for this run
   --full-pcidat    a name database of every device of the public PCI ID list
                    (scripts/full-pcidat builds it once with tools/pcidat)
-  --help           show this text
+  -h, --help       show this text
+
+Options with a value take it as --inf FILE or --inf=FILE. Paths are taken from
+the folder run.sh was started in.
 
 Each run uses a copy of the installation of its own (build/run/), removed when
-the run ends: the build's dist folders stay as the build made them, and the
-files given here are never changed.
+the run ends, however it ends: the build's dist folders stay as the build made
+them, and the files given here are never changed. The terminal is given back as
+it was, whatever became of the virtual PC.
 
 On the virtual PC: Ctrl-\ sends Ctrl-Break, Ctrl-] stops it.
+
+Exit status: the launcher's (0), or what viren-pc or DOSBox ended with (128 + N
+when signal N ended it; 130 for Ctrl-]); 129, 130 or 143 when run.sh itself was
+stopped by SIGHUP, SIGINT or SIGTERM; 2 for a bad command line or a terminal
+or display that cannot show the run (nothing is built then); 1 when the build
+failed.
 USAGE
 }
 
+say() { echo "run.sh: $*" >&2; }
+
+# A usage error, one line for each argument.
 fail() {
-  echo "run.sh: $*" >&2
-  echo "run.sh: see ./run.sh --help" >&2
+  local line
+  for line; do say "$line"; done
+  say "see ./run.sh --help"
   exit 2
+}
+
+# A file of the command line, as an absolute path (taken from the caller's folder).
+input_file() {
+  local option=$1 file=$2
+  [[ -n "$file" ]] || fail "$option needs a file"
+  [[ ! -d "$file" ]] || fail "$option: $file is a folder, not a file"
+  [[ -f "$file" && -r "$file" ]] || fail "$option: cannot read $file"
+  realpath -- "$file"
 }
 
 machine="$root/testbed/pci_descriptions/demo-controller.pci"
@@ -44,6 +66,9 @@ pcidat=""
 full=false
 while (($#)); do
   case "$1" in
+    --lang=* | --inf=* | --pcidat=*)
+      set -- "${1%%=*}" "${1#*=}" "${@:2}"
+      continue ;;
     --help | -h) usage; exit 0 ;;
     --plain) machine="$root/testbed/pci_descriptions/demo-plain.pci" ;;
     --host-pci) machine=host ;;
@@ -54,18 +79,28 @@ while (($#)); do
       lang=$2; shift ;;
     --inf)
       (($# >= 2)) || fail "--inf needs a file"
-      [[ -f "$2" && -r "$2" ]] || fail "--inf: cannot read $2"
-      inf=$(realpath "$2"); shift ;;
+      inf=$(input_file --inf "$2"); shift ;;
     --pcidat)
       (($# >= 2)) || fail "--pcidat needs a file"
-      [[ -f "$2" && -r "$2" ]] || fail "--pcidat: cannot read $2"
-      pcidat=$(realpath "$2"); shift ;;
+      pcidat=$(input_file --pcidat "$2"); shift ;;
     --full-pcidat) full=true ;;
+    --plain=* | --host-pci=* | --dosbox=* | --full-pcidat=* | --help=*)
+      fail "${1%%=*} takes no value" ;;
     *) fail "unknown option '$1'" ;;
   esac
   shift
 done
 [[ -z "$pcidat" ]] || ! $full || fail "--pcidat and --full-pcidat name two databases; give one"
+cd "$root"
+
+# What the run will be shown on is checked before anything is built.
+if [[ $target == dos ]]; then
+  why=$(tools/dosbox-run --check-display 2>&1) || fail "$why"
+elif [[ -t 0 && -t 1 ]] && ! tput cup 0 0 >/dev/null 2>&1; then
+  fail "this terminal (TERM=${TERM:-}) cannot show the page: it cannot place the cursor." \
+    "Run in a terminal that can (TERM=xterm-256color ./run.sh, for one), or headless:" \
+    "build/host/dist/viren-pc --keys SCRIPT (see its --help)"
+fi
 
 scripts/setup-machine >&2
 
@@ -81,24 +116,58 @@ if [[ -t 0 ]]; then
   trap 'stty "$modes"' EXIT
 fi
 build=build/$target
-[[ -f "$build/CMakeCache.txt" ]] || cmake --preset "$target" >/dev/null
-cmake --build --preset "$target" -j "$(nproc)" --target installation >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"; ! $tty || stty "$modes"' EXIT
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+  say "configuring $build (cmake --preset $target), once"
+  cmake --preset "$target" >"$log" 2>&1 || { cat "$log" >&2; say "configuring $build failed (above)"; exit 1; }
+fi
+say "building the $target programs in $build"
+cmake --build --preset "$target" -j "$(nproc)" --target installation >"$log" 2>&1 ||
+  { tail -n 30 "$log" >&2; say "the build failed (above)"; exit 1; }
 if $full; then
+  say "building the full PCI name database (once)"
   pcidat=$(scripts/full-pcidat)
 fi
+rm -f "$log"
 if $tty; then
   stty "$modes"
   perl -MPOSIX -e 'POSIX::tcflush(0, POSIX::TCIFLUSH)'
-  trap - EXIT
 fi
+trap - EXIT
 
 # This run's installation: the build's, with the files of the command line.
 mkdir -p build/run
 stage=$(mktemp -d "$root/build/run/$target-XXXXXX")
-trap 'rm -rf "$stage"' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# Whoever ends this script, even SIGKILL: a watcher removes the stage once nothing
+# of the run holds the other end of its pipe any more (run.sh, the virtual PC and
+# every program on it inherit that end).
+exec {guard}> >(trap '' INT TERM HUP QUIT; cat >/dev/null; rm -rf "$stage")
+
+child=""
+# The terminal back as it was when the run's program did not put it back itself (it
+# was killed outright): modes, the normal screen, a visible cursor, plain colours.
+give_back_terminal() {
+  $tty || return 0
+  [[ "$(stty -g)" != "$modes" ]] || return 0
+  stty "$modes"
+  { tput sgr0; tput cnorm; tput rmcup; } 2>/dev/null || true
+}
+finish() {
+  give_back_terminal
+  rm -rf "$stage"
+}
+# A signal to run.sh ends the run at once: the program first, then what it left.
+stop() {
+  trap - HUP INT TERM
+  [[ -z "$child" ]] || { kill -TERM "$child" 2>/dev/null; wait "$child" 2>/dev/null || true; }
+  exit "$1"
+}
+trap finish EXIT
+trap 'stop 129' HUP
+trap 'stop 130' INT
+trap 'stop 143' TERM
+
 cp -r "$build/dist/." "$stage/"
 [[ -z "$inf" ]] || cp "$inf" "$stage/INF/test.inf"
 [[ -z "$pcidat" ]] || cp "$pcidat" "$stage/DATA/PCI.DAT"
@@ -109,10 +178,16 @@ if [[ -n "$lang" ]]; then
     "$stage/INF/test.inf"
 fi
 
-status=0
+# The run goes in the background so that a signal to run.sh is acted on at once
+# (bash runs a trap only between commands); it keeps the terminal as its input, and
+# it ends with run.sh, even when run.sh is killed outright.
 if [[ $target == dos ]]; then
-  tools/dosbox-run "$stage" || status=$?
+  setpriv --pdeathsig TERM tools/dosbox-run "$stage" <&0 &
 else
-  "$stage/viren-pc" --dir "$stage" --pci "$machine" launcher || status=$?
+  setpriv --pdeathsig TERM "$stage/viren-pc" --dir "$stage" --pci "$machine" launcher <&0 &
 fi
+child=$!
+status=0
+wait "$child" || status=$?
+child=""
 exit "$status"

@@ -17,6 +17,7 @@ set(VIREN_DOS_CXX_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-u
 
 set(VIREN_DOS_LINKER_SCRIPT "${PROJECT_SOURCE_DIR}/platform/dos/com.ld")
 set(VIREN_DOS_DEFAULT_STACK 16384)
+set(VIREN_PLATFORM_BACKEND dos)
 # Images that only the DOSBox tests use (the harness, test programs): not shipped.
 set(VIREN_DOS_TEST_IMAGES "${CMAKE_BINARY_DIR}/dostest")
 
@@ -71,9 +72,23 @@ function(viren_dos_image name)
     VERBATIM)
 endfunction()
 
-# viren_program(NAME OUTPUT FILE SOURCES ... [DEPENDS ...] [STACK n]): an image in dist/.
+# viren_program(NAME OUTPUT FILE [HOST_OUTPUT FILE] SOURCES ... [DEPENDS ...] [STACK n]):
+# an image in dist/ (HOST_OUTPUT names the host's program).
 function(viren_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK" "SOURCES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;HOST_OUTPUT;STACK" "SOURCES;DEPENDS")
   viren_dos_image(${name} OUTPUT ${ARG_OUTPUT} DIRECTORY "${VIREN_DIST}"
     SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} STACK ${ARG_STACK})
+endfunction()
+
+# viren_dos_compile_options(TARGET OPTION...): options for the dos build of TARGET only.
+function(viren_dos_compile_options target)
+  target_compile_options(${target} PRIVATE ${ARGN})
+endfunction()
+
+# What only the other target builds.
+function(viren_host_library)
+endfunction()
+function(viren_host_executable)
+endfunction()
+function(viren_program_need)
 endfunction()

@@ -14,22 +14,34 @@ function(viren_target_flags target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=return-type)
 endfunction()
 
-# What a program needs of the virtual PC's memory, as a DOS build would check it: a
-# host program has no image there, so its PSP and its stack (default 16 KiB).
-function(viren_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK" "SOURCES;DEPENDS")
+set(VIREN_PLATFORM_BACKEND host)
+
+# viren_program_need(NAME OUTPUT FILE [STACK BYTES]): what the host program NAME needs of
+# the virtual PC's memory, as a DOS build would check it (platform::ResidentParagraphs):
+# a host program has no image there, so its PSP and its stack (default 16 KiB). The
+# bytes also go to needs/<folder>/<file> in the build tree, for the tests, as on dos.
+function(viren_program_need name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK" "")
   if(NOT ARG_STACK)
     set(ARG_STACK 16384)
   endif()
   math(EXPR paragraphs "(256 + ${ARG_STACK} + 15) / 16")
+  math(EXPR bytes "${paragraphs} * 16")
   set(need "${CMAKE_CURRENT_BINARY_DIR}/${name}_need.cpp")
   file(CONFIGURE OUTPUT "${need}" CONTENT
     "// What ${ARG_OUTPUT} needs of the virtual PC's memory: PSP and a ${ARG_STACK}-byte stack.\n#include \"platform/platform.h\"\n\nuint16_t platform::ResidentParagraphs() { return ${paragraphs}; }\n")
-  add_executable(${name} ${ARG_SOURCES} "${need}")
-  # The bytes, for the tests: needs/<folder>/<file> in the build tree, as on dos.
-  math(EXPR bytes "${paragraphs} * 16")
+  target_sources(${name} PRIVATE "${need}")
   file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/needs/$<PATH:GET_FILENAME,$<TARGET_FILE_DIR:${name}>>/${ARG_OUTPUT}"
     CONTENT "${bytes}\n")
+endfunction()
+
+function(viren_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;HOST_OUTPUT;STACK" "SOURCES;DEPENDS")
+  if(ARG_HOST_OUTPUT)
+    set(ARG_OUTPUT "${ARG_HOST_OUTPUT}")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  viren_program_need(${name} OUTPUT "${ARG_OUTPUT}" STACK ${ARG_STACK})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   # platform_host_entry holds main(): it attaches the virtual PC and calls RunProgram.
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} platform_host_entry)
@@ -38,6 +50,35 @@ function(viren_program name)
     OUTPUT_NAME "${ARG_OUTPUT}"
     RUNTIME_OUTPUT_DIRECTORY "${VIREN_DIST}"
     SUFFIX "")
+endfunction()
+
+# What only the other target builds.
+function(viren_dos_image)
+endfunction()
+function(viren_dos_compile_options)
+endfunction()
+
+# viren_host_library(NAME SOURCES ... [DEPENDS ...]): a library of the host side only
+# (test helpers, readers of the test bed's files).
+function(viren_host_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS")
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  viren_target_flags(${name})
+endfunction()
+
+# viren_host_executable(NAME SOURCES ... [DEPENDS ...] [DIRECTORY DIR]): a program of
+# the host side only, in DIR when given.
+function(viren_host_executable name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DIRECTORY" "SOURCES;DEPENDS")
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  viren_target_flags(${name})
+  if(ARG_DIRECTORY)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ARG_DIRECTORY}")
+  endif()
 endfunction()
 
 enable_testing()

@@ -1,16 +1,30 @@
 # Build helpers shared by every folder. System code is declared once with these and
-# builds for whichever target VIREN_TARGET names.
+# builds for whichever target VIREN_TARGET names. This file and the two it includes
+# are the one place that knows which target is which: a CMakeLists.txt says what it
+# builds with these functions and never asks VIREN_TARGET itself.
 #
 #   viren_library(NAME SOURCES ... [DEPENDS ...])   system code, both targets
 #   viren_program(NAME OUTPUT FILE SOURCES ... [DEPENDS ...] [STACK BYTES])
 #       a program in dist/ under FILE (e.g. START.DLL); on dos a flat .COM image
-#   viren_test_program(NAME OUTPUT FILE SOURCES ... [DEPENDS ...] [STACK BYTES])
+#   viren_test_program(NAME OUTPUT FILE SOURCES ... [DOS_SOURCES ...] [HOST_SOURCES ...]
+#                      [DEPENDS ...] [STACK BYTES] [DIRECTORY DIR])
 #       a program the e2e suites run (not shipped), under the same FILE name in the
-#       build tree's dostest/ for both targets
+#       build tree's dostest/ (or DIR) for both targets
+#   viren_dos_image(NAME OUTPUT FILE DIRECTORY DIR SOURCES ... [DEPENDS ...] [STACK BYTES])
+#       a .COM image of the dos build only (benchmarks, DOS-only probes)
+#   viren_dos_compile_options(TARGET OPTION...)      options of the dos build only
+#   viren_host_library(NAME SOURCES ... [DEPENDS ...])   a library of the host build only
+#   viren_host_executable(NAME SOURCES ... [DEPENDS ...] [DIRECTORY DIR])  a host-only program
 #   viren_host_test(NAME SOURCES ... [DEPENDS ...] [LABELS ...])  a GoogleTest suite, host only
 #   viren_e2e_test(NAME SOURCES ... [DEPENDS ...] [LABEL slow])   an end-to-end suite on
 #       every test machine (label e2e, or slow for one the inner loop leaves out); it
 #       runs after the dos images are brought up to date
+
+set(VIREN_TARGET "host" CACHE STRING "Build target: dos (real-mode .COM images) or host (virtual PC)")
+set_property(CACHE VIREN_TARGET PROPERTY STRINGS dos host)
+if(NOT VIREN_TARGET MATCHES "^(dos|host)$")
+  message(FATAL_ERROR "VIREN_TARGET must be dos or host, not '${VIREN_TARGET}'")
+endif()
 
 if(VIREN_TARGET STREQUAL "dos")
   include("${CMAKE_CURRENT_LIST_DIR}/viren-dos.cmake")
@@ -29,13 +43,17 @@ endfunction()
 set(VIREN_TEST_PROGRAMS "${CMAKE_BINARY_DIR}/dostest")
 
 function(viren_test_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK" "SOURCES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK;DIRECTORY" "SOURCES;DOS_SOURCES;HOST_SOURCES;DEPENDS")
+  if(NOT ARG_DIRECTORY)
+    set(ARG_DIRECTORY "${VIREN_TEST_PROGRAMS}")
+  endif()
   if(VIREN_TARGET STREQUAL "dos")
-    viren_dos_image(${name} OUTPUT ${ARG_OUTPUT} DIRECTORY "${VIREN_TEST_PROGRAMS}"
-      SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} STACK ${ARG_STACK})
+    viren_dos_image(${name} OUTPUT ${ARG_OUTPUT} DIRECTORY "${ARG_DIRECTORY}"
+      SOURCES ${ARG_SOURCES} ${ARG_DOS_SOURCES} DEPENDS ${ARG_DEPENDS} STACK ${ARG_STACK})
   else()
-    viren_program(${name} OUTPUT ${ARG_OUTPUT} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} STACK ${ARG_STACK})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VIREN_TEST_PROGRAMS}")
+    viren_program(${name} OUTPUT ${ARG_OUTPUT} SOURCES ${ARG_SOURCES} ${ARG_HOST_SOURCES} DEPENDS ${ARG_DEPENDS}
+      STACK ${ARG_STACK})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ARG_DIRECTORY}")
   endif()
 endfunction()
 
@@ -84,7 +102,7 @@ endfunction()
 
 # The folders that build for one target only (with everything under them); every
 # other folder builds for both. The one place that says which is which.
-set(VIREN_HOST_ONLY_FOLDERS tests/unit tests/e2e testbed/run testbed/machines tools/viren-pc tools/pcidat tools/dosrun fuzz)
+set(VIREN_HOST_ONLY_FOLDERS tests/unit tests/e2e testbed/run testbed/machines tools/command_line tools/viren-pc tools/pcidat tools/dosrun fuzz)
 set(VIREN_DOS_ONLY_FOLDERS testbed/dos_harness)
 
 # Whether the folder `dir` (absolute) builds for this target.

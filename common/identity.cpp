@@ -21,9 +21,9 @@ static_assert(kIdentityTexts[1].Length() == 33 && kIdentityTexts[2].Length() == 
 
 }  // namespace
 
-StringView SystemIdentityView(uint8_t index) {
-  if (index < 1 || index > 4) return StringView();
-  return kIdentityTexts[index - 1];
-}
+StringView SystemIdentityView(Identity text) { return kIdentityTexts[static_cast<uint8_t>(text) - 1]; }
 
-ShortString SystemIdentityText(uint8_t index) { return SystemIdentityView(index); }
+ShortString SystemIdentityText(uint8_t index) {
+  if (index < 1 || index > 4) return ShortString();
+  return SystemIdentityView(static_cast<Identity>(index));
+}

@@ -3,9 +3,8 @@
 
 #include "runtime/short_string.h"
 
-// Splits the running program's command tail into words at every character of code
-// 32 or less. True when there are exactly two words and the first is the launch
-// token; `keyword` then holds the second. False leaves `keyword` empty.
+// True when the running program's command tail is the launch token and one more word
+// (see AcceptLaunchTail); `keyword` then holds that word. False leaves it empty.
 bool ReadLaunchKeyword(ShortString& keyword);
 
 // Refusal exit codes: a tail without the launch token, and a keyword the program

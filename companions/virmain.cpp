@@ -27,7 +27,7 @@ void ProgramMain() {
 
   console::SetTextAttribute(kWhiteOnBlue);
   console::ClearScreen();
-  console::WriteLine(ConcatText("VIRMAIN.DLL: ", SystemIdentityText(2)));
+  console::WriteLine(ConcatText("VIRMAIN.DLL: ", SystemIdentityView(Identity::kSystemName)));
   console::WriteLine("");
   ShortString line("The main application started with menu code ");
   line.Append(menuCode);

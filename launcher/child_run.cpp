@@ -1,6 +1,7 @@
-// One child run: tail, vector swap, DOS exec.
+// One child run: the launch protocol's tail, vector swap, DOS exec.
 #include "launcher/child_run.h"
 
+#include "common/launch_protocol.h"
 #include "platform/platform.h"
 
 const uint8_t kChildVectors[kChildVectorCount] = {
@@ -15,21 +16,7 @@ namespace {
 // the launcher's own values.
 uint32_t SwappedVectors[kChildVectorCount];
 
-// Largest tail text DOS passes: 126 characters, so that length byte, text and 0Dh
-// fit the 128 bytes at PSP:80h.
-constexpr uint8_t kMaximumTailText = 126;
-
 }  // namespace
-
-void BuildCommandTail(StringView launchToken, StringView keyword, CommandTail& tail) {
-  const StringView parts[] = {launchToken, " ", keyword};
-  uint8_t length = 0;
-  for (const StringView& part : parts) {
-    for (uint8_t i = 1; i <= part.Length() && length < kMaximumTailText; ++i) tail.bytes[++length] = part.At(i);
-  }
-  tail.bytes[0] = length;
-  tail.bytes[length + 1] = 0x0D;
-}
 
 void SaveStartVectors() {
   for (uint8_t i = 0; i < kChildVectorCount; ++i) SwappedVectors[i] = platform::DosGetVector(kChildVectors[i]);

@@ -5,15 +5,6 @@
 
 #include "runtime/short_string.h"
 
-// A command tail as DOS takes it: a length byte, the characters, then 0Dh.
-struct CommandTail {
-  uint8_t bytes[128];
-};
-
-// The launch token, one blank, the keyword: no blank before the token, nothing after
-// the keyword. A text longer than DOS's 126 characters is cut there.
-void BuildCommandTail(StringView launchToken, StringView keyword, CommandTail& tail);
-
 // Keeps the current values of the child-run vectors as the ones every child gets.
 // Called once at start, while the vectors still hold what DOS handed over: the
 // run-time hooks 1Bh and 23h before the modules' start-up steps, so the launcher's

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/short_string.h"
+#include "runtime/number.h"
 
 // High digit first, leading zero below 16: 13 gives "0D", 255 gives "FF".
-BoundedString<2> HexByteText(uint8_t value);
+inline HexDigits HexByteText(uint8_t value) { return HexText(value, 2); }

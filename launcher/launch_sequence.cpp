@@ -18,15 +18,14 @@ void ClearScreenTo(uint8_t attribute) {
   console::ClearScreen();
 }
 
-// Typematic rate and delay (int 16h AX=0305h: delay 250 ms, 30 characters a second),
-// then key click on (AH=04h AL=01h).
+// Typematic rate and delay (int 16h AX=0305h, BX=0: delay 250 ms, 30 characters a
+// second), then key click on (AH=04h AL=01h).
 void SetKeyboard() {
   platform::Registers regs = {};
   regs.eax = 0x0305;
-  regs.ebx = 0x0000;
   platform::BiosCall(0x16, regs);
-  regs = {};
   regs.eax = 0x0401;
+  regs.ebx = 0;
   platform::BiosCall(0x16, regs);
 }
 
@@ -57,7 +56,7 @@ uint8_t MenuCodeOf(bool started, uint16_t returnCode) {
 void RunLaunchSequence() {
   // Kept for the whole run, which is this call: the first word of every child's tail.
   // A view of the constant text, so the resident launcher holds no copy of it.
-  const StringView LaunchToken = SystemIdentityView(1);
+  const StringView LaunchToken = SystemIdentityView(Identity::kLaunchToken);
 
   // Only PSP, image, static data and stack stay; the rest is for the children.
   platform::DosResizeOwnBlock(platform::ResidentParagraphs());

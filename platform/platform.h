@@ -10,6 +10,10 @@
 
 #include "platform/memory_check.h"
 
+// The program above this layer (runtime/program.h): each back-end calls it once the
+// machine is set up, crt0 on DOS and main() on the host. It never returns.
+[[noreturn]] void RunProgram();
+
 namespace platform {
 
 // One register block for every BIOS service. The PCI BIOS needs 32-bit registers,

@@ -1,5 +1,5 @@
 // Number texts to 32-bit integers (blanks, sign, decimal or "$" hexadecimal), and
-// unsigned integers to decimal texts.
+// unsigned integers to decimal and hexadecimal texts.
 #include "runtime/number.h"
 
 namespace {
@@ -62,5 +62,17 @@ ShortString DecimalText(uint32_t value) {
   } while (value != 0);
   ShortString text;
   while (count > 0) text.Append(reversed[--count]);
+  return text;
+}
+
+// Out of line: the launcher, resident under every child, holds one copy of it.
+__attribute__((noinline)) HexDigits HexText(uint32_t value, uint8_t digits) {
+  HexDigits text;
+  text.length = digits;
+  for (uint8_t i = digits; i != 0; value >>= 4) {
+    uint8_t digit = static_cast<uint8_t>('0' + (value & 0x0F));
+    if (digit > '9') digit = static_cast<uint8_t>(digit + 'A' - '9' - 1);
+    text.chars[--i] = digit;
+  }
   return text;
 }

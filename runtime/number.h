@@ -25,3 +25,15 @@ NumberConversion ConvertNumber(StringView text);
 
 // `value` in decimal digits: no sign, blanks or leading zeros; 0 is "0".
 ShortString DecimalText(uint32_t value);
+
+// The low `digits` hexadecimal digits of `value` (1 to 8), upper case, high digit
+// first, leading zeros kept: 13 with two digits is "0D", 0x1234 with four "1234".
+// The launcher's menu code for VIRMAIN.DLL and the run-time error's address are
+// written with it. (PCI identifiers become database keys by their own prescribed
+// way, DecimalToHex in start/pci.)
+struct HexDigits {
+  uint8_t chars[8];
+  uint8_t length;
+  operator StringView() const { return StringView(chars, length); }
+};
+HexDigits HexText(uint32_t value, uint8_t digits);

@@ -10,13 +10,6 @@ namespace {
 
 ExitHandler exitChainHead;
 
-void AppendHexWord(ShortString& text, uint16_t word) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) {
-    text.Append(static_cast<uint8_t>(kDigits[(word >> shift) & 0x0F]));
-  }
-}
-
 }  // namespace
 
 ExitHandler ExitChainHead() { return exitChainHead; }
@@ -41,9 +34,9 @@ void RunError(uint8_t number, const void* address) {
   ShortString report("Runtime error ");
   report.Append(DecimalText(number));
   report.Append(" at ");
-  AppendHexWord(report, platform::CodeSegment());
+  report.Append(HexText(platform::CodeSegment(), 4));
   report.Append(':');
-  AppendHexWord(report, offset);
+  report.Append(HexText(offset, 4));
   report.Append('.');
   console::BeginLine();
   console::WriteLine(report);

@@ -1,4 +1,5 @@
 // START.DLL, the start program: its modules' start-up steps and its main sequence.
+#include "common/launch_protocol.h"
 #include "runtime/program.h"
 #include "start/start_program.h"
 #include "start/timer/fine_timer.h"

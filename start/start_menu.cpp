@@ -5,8 +5,6 @@
 #include "runtime/cp866.h"
 #include "runtime/short_string.h"
 #include "start/screen/screen.h"
-#include "start/settings/settings.h"
-#include "start/start_state.h"
 
 namespace {
 
@@ -26,9 +24,6 @@ constexpr uint8_t kLightGrey = 7;
 
 constexpr StringView kShade = Cp866<"░">;  // light shade, the background pattern
 constexpr uint8_t kTitleArrow = 0x10;   // right-pointing triangle
-
-constexpr char kRussian[] = "russian";
-constexpr char kEnglish[] = "english";
 
 constexpr StringView kRussianStart = Cp866<"Запуск ">;
 constexpr char kEnglishStart[] = "Start ";
@@ -66,25 +61,28 @@ constexpr uint8_t kKeyTwo = 50;
 constexpr uint8_t kKeyEsc = 27;
 constexpr uint8_t kKeyAltX = 45;
 
-// The menu's own state; it lives for the whole program.
-uint8_t menuSelection;
-ShortString menuTitle;
-uint8_t titleColumn;  // x0: the column of the menu lines
-uint8_t keyCode;
+// The menu's state while it runs.
+struct StartMenu {
+  const MenuInput& input;
+  ShortString menuTitle;
+  uint8_t titleColumn;  // x0: the column of the menu lines
+  uint8_t menuSelection;
+};
 
-void BuildMenuTitle() {
-  menuTitle.Clear();
-  if (language == kRussian) {
-    menuTitle = kRussianStart;
-    menuTitle.Append(RussianDisplayText);
-  } else if (language == kEnglish) {
-    menuTitle = kEnglishStart;
-    menuTitle.Append(EnglishDisplayText);
+ShortString MenuTitle(const MenuInput& input) {
+  ShortString title;
+  if (input.language == MenuLanguage::kRussian) {
+    title = kRussianStart;
+    title.Append(input.RussianDisplayText);
+  } else if (input.language == MenuLanguage::kEnglish) {
+    title = kEnglishStart;
+    title.Append(input.EnglishDisplayText);
   } else {
-    return;
+    return title;
   }
-  menuTitle.Append(' ');
-  menuTitle.Append(kTitleArrow);
+  title.Append(' ');
+  title.Append(kTitleArrow);
+  return title;
 }
 
 // Calls `paint`(column) for each column from `first` to `last`, counted in 8 bits:
@@ -109,25 +107,27 @@ void WriteHeadline(uint8_t row, uint8_t attribute, StringView text) {
   WriteTextAt(static_cast<uint8_t>(40 - HalfToEven(text.Length())), row, attribute, text);
 }
 
-StringView TitleHeadline() {
-  if (language == kRussian) return kRussianHeadline;
-  if (language == kEnglish) return kEnglishHeadline;
+StringView TitleHeadline(MenuLanguage language) {
+  if (language == MenuLanguage::kRussian) return kRussianHeadline;
+  if (language == MenuLanguage::kEnglish) return kEnglishHeadline;
   return kNeutralHeadline;
 }
 
-void MoveUp() {
-  --menuSelection;
+uint8_t MovedUp(uint8_t selection, bool ControllerPresent) {
+  --selection;
   if (!ControllerPresent) {
-    if (menuSelection == 0) menuSelection = 9;
-  } else if (menuSelection < 8) {
-    menuSelection = 9;
+    if (selection == 0) selection = 9;
+  } else if (selection < 8) {
+    selection = 9;
   }
+  return selection;
 }
 
-void MoveDown() {
-  ++menuSelection;
-  if (menuSelection == 2) menuSelection = 8;
-  if (menuSelection > 9) menuSelection = ControllerPresent ? 8 : 1;
+uint8_t MovedDown(uint8_t selection, bool ControllerPresent) {
+  ++selection;
+  if (selection == 2) selection = 8;
+  if (selection > 9) selection = ControllerPresent ? 8 : 1;
+  return selection;
 }
 
 uint8_t ReadKeyCode() {
@@ -136,38 +136,9 @@ uint8_t ReadKeyCode() {
   return key;
 }
 
-uint8_t RunKeyLoop() {
-  for (;;) {
-    keyCode = ReadKeyCode();
-    switch (keyCode) {
-      case kKeyUp:
-        MoveUp();
-        DrawMenuLines(menuSelection, kCyan);
-        break;
-      case kKeyDown:
-        MoveDown();
-        DrawMenuLines(menuSelection, kCyan);
-        break;
-      case kKeyEnter:
-        return (menuSelection >= 1 && menuSelection <= 8) ? menuSelection : 0;
-      case kKeyOne:
-        menuSelection = ControllerPresent ? 8 : 1;
-        return menuSelection;
-      case kKeyTwo:
-        menuSelection = ControllerPresent ? 9 : 2;
-        return menuSelection;
-      case kKeyEsc:
-      case kKeyAltX:
-        return 0;
-      default:
-        break;
-    }
-  }
-}
-
-}  // namespace
-
-void DrawMenuLines(uint8_t selection, uint8_t background) {
+// Paints the two menu lines, the one of `selection` (1 or 8: line 1; 2 or 9: line 2)
+// on black, the other on `background`.
+void DrawMenuLines(const StartMenu& menu, uint8_t selection, uint8_t background) {
   uint8_t selectedLine = selection;
   if (selection == 8) selectedLine = 1;
   if (selection == 9) selectedLine = 2;
@@ -185,39 +156,78 @@ void DrawMenuLines(uint8_t selection, uint8_t background) {
   }
 
   StringView exitText;
-  if (language == kRussian) {
+  if (menu.input.language == MenuLanguage::kRussian) {
     exitText = kRussianExit;
-  } else if (language == kEnglish) {
+  } else if (menu.input.language == MenuLanguage::kEnglish) {
     exitText = kEnglishExit;
   } else {
     return;
   }
-  const uint8_t x0 = titleColumn;
+  const uint8_t x0 = menu.titleColumn;
   WriteTextAt(x0, 8, numberAttribute[1], " 1. ");
-  WriteTextAt(static_cast<uint8_t>(x0 + 4), 8, textAttribute[1], menuTitle);
-  ForEachColumn(x0, static_cast<uint8_t>(x0 + menuTitle.Length() + 3),
+  WriteTextAt(static_cast<uint8_t>(x0 + 4), 8, textAttribute[1], menu.menuTitle);
+  ForEachColumn(x0, static_cast<uint8_t>(x0 + menu.menuTitle.Length() + 3),
                 [&](uint8_t column) { WriteTextAt(column, 9, textAttribute[2], " "); });
   WriteTextAt(x0, 9, numberAttribute[2], " 2. ");
   WriteTextAt(static_cast<uint8_t>(x0 + 4), 9, textAttribute[2], exitText);
 }
 
-uint8_t RunStartMenu() {
+uint8_t RunKeyLoop(StartMenu& menu) {
+  const bool ControllerPresent = menu.input.ControllerPresent;
+  uint8_t& selection = menu.menuSelection;
+  for (;;) {
+    const uint8_t keyCode = ReadKeyCode();
+    switch (keyCode) {
+      case kKeyUp:
+        selection = MovedUp(selection, ControllerPresent);
+        DrawMenuLines(menu, selection, kCyan);
+        break;
+      case kKeyDown:
+        selection = MovedDown(selection, ControllerPresent);
+        DrawMenuLines(menu, selection, kCyan);
+        break;
+      case kKeyEnter:
+        return (selection >= 1 && selection <= 8) ? selection : 0;
+      case kKeyOne:
+        selection = ControllerPresent ? 8 : 1;
+        return selection;
+      case kKeyTwo:
+        selection = ControllerPresent ? 9 : 2;
+        return selection;
+      case kKeyEsc:
+      case kKeyAltX:
+        return 0;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+MenuLanguage MenuLanguageOf(StringView language) {
+  if (language == "russian") return MenuLanguage::kRussian;
+  if (language == "english") return MenuLanguage::kEnglish;
+  return MenuLanguage::kNeither;
+}
+
+uint8_t RunStartMenu(const MenuInput& input) {
   // Black background for the console, its foreground kept, then a clear screen.
   console::SetBackground(0);
   console::ClearScreen();
-  BuildMenuTitle();
-  const uint8_t length = menuTitle.Length();
+  StartMenu menu = {input, MenuTitle(input), 0, 0};
+  const uint8_t length = menu.menuTitle.Length();
 
   FillShade(1, 80, 1, 25, kGreyOnBlue);
-  menuSelection = ControllerPresent ? 8 : 1;
-  titleColumn = static_cast<uint8_t>(40 - HalfToEven(static_cast<uint8_t>(length + 4)));
-  const uint8_t x0 = titleColumn;
+  menu.menuSelection = input.ControllerPresent ? 8 : 1;
+  menu.titleColumn = static_cast<uint8_t>(40 - HalfToEven(static_cast<uint8_t>(length + 4)));
+  const uint8_t x0 = menu.titleColumn;
 
   // Title box: its shadow two columns right and one row down, then the box.
   FillShade(x0, static_cast<uint8_t>(x0 + length + 7), 8, 11, kBlueOnBlack);
   DrawBox(kSingleFrame, static_cast<uint8_t>(x0 - 2), 7, static_cast<uint8_t>(x0 + length + 5), 10,
           kBlue, kCyan);
-  WriteHeadline(7, kBlueOnCyan, TitleHeadline());
+  WriteHeadline(7, kBlueOnCyan, TitleHeadline(input.language));
 
   // Help box, always in Russian.
   FillShade(6, 79, 14, 24, kBlueOnBlack);
@@ -226,6 +236,6 @@ uint8_t RunStartMenu() {
   uint8_t row = kFirstHelpRow;
   for (StringView line : kHelpLines) WriteTextAt(7, row++, kBlackOnGrey, line);
 
-  DrawMenuLines(menuSelection, kCyan);
-  return RunKeyLoop();
+  DrawMenuLines(menu, menu.menuSelection, kCyan);
+  return RunKeyLoop(menu);
 }

@@ -10,17 +10,11 @@
 #include "start/refusal_screen.h"
 #include "start/settings/settings.h"
 #include "start/start_menu.h"
-#include "start/start_state.h"
 
 namespace {
 
 constexpr uint8_t kBorderBlue = 1;
 constexpr uint8_t kBorderBlack = 0;
-constexpr uint8_t kPspTailMaximum = 127;
-
-// Kept for the program's life; only the guard reads the token, and it is never shown.
-ShortString launchToken;
-ShortString systemName;
 
 // Video BIOS, set border colour: int 10h AX=1001h, BH = colour.
 void SetBorderColour(uint8_t colour) {
@@ -30,7 +24,7 @@ void SetBorderColour(uint8_t colour) {
   platform::BiosCall(0x10, regs);
 }
 
-uint8_t RefuseStart() {
+uint8_t RefuseStart(StringView systemName) {
   ShowRefusalScreen(systemName);
   console::ReadKey();  // any key; its code is not used
   return kRefusedStart;
@@ -38,25 +32,22 @@ uint8_t RefuseStart() {
 
 }  // namespace
 
-StringView ProgramCommandLine() {
-  const uint8_t* tail = platform::DosCommandTail();
-  const uint8_t length = tail[0] < kPspTailMaximum ? tail[0] : kPspTailMaximum;
-  return StringView(tail + 1, length);
-}
-
 uint8_t RunMainSequence(StringView commandLine) {
-  ControllerPresent = false;
-  launchToken = SystemIdentityText(1);
-  systemName = SystemIdentityText(2);
-  RussianDisplayText = SystemIdentityText(3);
-  EnglishDisplayText = SystemIdentityText(4);
+  // Only the guard reads the token, and it is never shown.
+  const StringView launchToken = SystemIdentityView(Identity::kLaunchToken);
+  const StringView systemName = SystemIdentityView(Identity::kSystemName);
+  MenuInput menu = {};
+  menu.ControllerPresent = false;
+  menu.RussianDisplayText = SystemIdentityView(Identity::kRussianDisplayText);
+  menu.EnglishDisplayText = SystemIdentityView(Identity::kEnglishDisplayText);
 
-  if (!LaunchGuardAccepts(commandLine, launchToken)) return RefuseStart();
+  if (!LaunchGuardAccepts(commandLine, launchToken)) return RefuseStart(systemName);
 
-  ReadSettings();
+  const Settings settings = ReadSettings();
+  menu.language = MenuLanguageOf(settings.language);
   SetBorderColour(kBorderBlue);
-  if (IdentifyController()) ControllerPresent = true;
-  const uint8_t menuCode = RunStartMenu();
+  if (IdentifyController().present) menu.ControllerPresent = true;
+  const uint8_t menuCode = RunStartMenu(menu);
   SetBorderColour(kBorderBlack);
   return menuCode;
 }

@@ -8,6 +8,3 @@
 // Runs the main sequence on `commandLine` and returns the program's exit code:
 // 9 after the refusal screen and its key, otherwise the start menu's code.
 uint8_t RunMainSequence(StringView commandLine);
-
-// The running program's command tail as a text (at most the 127 characters a PSP holds).
-StringView ProgramCommandLine();

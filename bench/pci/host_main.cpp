@@ -5,8 +5,24 @@
 #include <cstring>
 
 #include "bench/pci/pci_bench.h"
+#include "platform/host/call_recorder.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
+
+namespace {
+
+// Counts the DOS read calls that the virtual PC serves.
+class ReadCounter : public vpc::CallRecorder {
+ public:
+  void ReadCalled(uint16_t) override { ++reads; }
+  uint32_t reads = 0;
+};
+
+ReadCounter readCounter;
+
+}  // namespace
+
+uint32_t DosReadCalls() { return readCounter.reads; }
 
 void BenchOut(const char* text, uint16_t length) {
   for (uint16_t i = 0; i < length; ++i) {
@@ -44,8 +60,9 @@ extern "C" uint32_t ReferenceScanPass(const char* path, uint32_t* lineEnds, uint
 
 int main(int argc, char** argv) {
   vpc::Reset();
+  vpc::SetCallRecorder(&readCounter);
   if (argc > 1 && !vpc::LoadPciDescription(argv[1])) {
-    std::fprintf(stderr, "pci_bench: cannot load machine %s\n", argv[1]);
+    std::fprintf(stderr, "pci_bench: cannot load the PCI description %s\n", argv[1]);
     return 1;
   }
   RunPciBench(false);

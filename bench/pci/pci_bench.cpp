@@ -13,18 +13,6 @@
 #include "start/pci/pci_names.h"
 #include "start/pci/pci_scan.h"
 
-// The counter around DosRead: the link wraps platform::DosRead (ld --wrap).
-extern "C" platform::DosError __real__ZN8platform7DosReadEtPvtRt(uint16_t, void*, uint16_t, uint16_t&);
-namespace {
-uint32_t dosReadCalls;
-}  // namespace
-extern "C" platform::DosError __wrap__ZN8platform7DosReadEtPvtRt(uint16_t handle, void* buffer, uint16_t count,
-                                                                 uint16_t& read) {
-  ++dosReadCalls;
-  return __real__ZN8platform7DosReadEtPvtRt(handle, buffer, count, read);
-}
-uint32_t DosReadCalls() { return dosReadCalls; }
-
 namespace {
 
 constexpr int kRuns = 5;
@@ -220,15 +208,16 @@ void RunPciBench(bool judgeTimes) {
   Write(" (no goal)\r\n");
 
   bool present = false;
-  const uint32_t identifyMicros = TimeOf([&] { present = IdentifyController(); });
+  const uint32_t identifyMicros = TimeOf([&] { present = IdentifyController().present; });
+  const PciScan scan = ScanPciClasses();
   Write("IdentifyController on this machine: ");
   WriteMilliseconds(identifyMicros);
   Write(present ? ", controller present" : ", controller not present");
   Write("; display device ");
-  Write(FormatHexId(PciScanRecord.Display.VendorId));
+  Write(FormatHexId(scan.Display.VendorId));
   Write(":");
-  Write(FormatHexId(PciScanRecord.Display.DeviceId));
+  Write(FormatHexId(scan.Display.DeviceId));
   Write(" at search step ");
-  WriteNumber(PciScanRecord.Display.SearchStep);
+  WriteNumber(scan.Display.SearchStep);
   Write(" (no goal)\r\n");
 }

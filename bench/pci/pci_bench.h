@@ -12,7 +12,8 @@ uint32_t BenchMicroseconds();  // free-running; differences of it are elapsed ti
 // bytes read, the CRs in *lineEnds; FFFFFFFFh when the open fails.
 extern "C" uint32_t ReferenceScanPass(const char* path, uint32_t* lineEnds, uint32_t findCtrlZ);
 
-// DOS read calls made so far (counted around platform::DosRead).
+// DOS read calls made so far: on DOS those that reach int 21h, on the host those the
+// virtual PC's call recorder sees.
 uint32_t DosReadCalls();
 
 // Runs the measurements on DATA\PCI.DAT in the current directory and prints them;

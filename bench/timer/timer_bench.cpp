@@ -94,9 +94,8 @@ void ProgramMain() {
   SetTimerMode2();
   for (int run = 0; run < kRuns; ++run) {
     const int32_t before = ReadFineTime();
-    CalibrateFineTime();
+    module[run] = CalibrateFineTime();
     calibration[run] = ReadFineTime() - before;
-    module[run] = ReadOverhead;
     reference[run] = ReferenceReadOverhead();
     moduleSpan[run] = ReadSpan();
     referenceSpan[run] = ReferenceReadSpan();

@@ -4,7 +4,6 @@
 // run-time's strings and std::string convert as in the tests (tests/support/strings.h).
 #pragma once
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,6 +15,7 @@
 
 #include "platform/host/virtual_pc.h"
 #include "runtime/short_string.h"
+#include "testbed/run/files.h"
 #include "tests/support/strings.h"
 
 namespace fuzz {
@@ -34,29 +34,20 @@ inline void Check(bool holds, const char* what) {
 // once per process from LLVMFuzzerInitialize.
 inline void EnterScratchDirectory() {
   // In memory where the machine has it: every input is written as a file.
-  char pattern[] = "/dev/shm/viren-fuzz-XXXXXX";
-  char fallback[] = "/tmp/viren-fuzz-XXXXXX";
-  char* made = mkdtemp(pattern);
-  if (!made) made = mkdtemp(fallback);
-  if (!made || chdir(made) != 0) Fail("no scratch directory");
+  static std::filesystem::path path = run::ScratchFolderIn("/dev/shm", "viren-fuzz");
+  if (path.empty()) path = run::ScratchFolder("viren-fuzz");
+  if (path.empty() || chdir(path.c_str()) != 0) Fail("no scratch directory");
   // The directory goes when the process ends normally; crashes leave it for a look.
-  static std::filesystem::path path = made;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  });
+  std::atexit([] { run::RemoveScratchFolder(path); });
   vpc::Reset();
 }
 
 // Writes `bytes` to `hostPath` (relative to the scratch directory), making its
 // folder first when the path has one.
 inline void WriteFile(const std::string& hostPath, const uint8_t* bytes, size_t size) {
-  size_t slash = hostPath.find('/');
-  if (slash != std::string::npos) mkdir(hostPath.substr(0, slash).c_str(), 0755);
-  FILE* file = std::fopen(hostPath.c_str(), "wb");
-  if (!file) Fail("cannot write the input file");
-  if (size && std::fwrite(bytes, 1, size, file) != size) Fail("short write of the input file");
-  std::fclose(file);
+  if (!run::WriteFile(hostPath, std::string(reinterpret_cast<const char*>(bytes), size))) {
+    Fail("cannot write the input file");
+  }
 }
 
 // The lines of a DOS text file: the file ends at its first Ctrl-Z or its physical

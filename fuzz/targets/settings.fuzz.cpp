@@ -56,18 +56,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile("INF/test.inf", data, size);
-  // Leftovers of the previous input must not survive: ReadSettings sets the defaults.
-  language = "left over";
-  chtimer1 = -1;
-  chtimer2 = -1;
-  ReadSettings();
+  const Settings settings = ReadSettings();
 
-  fuzz::Check(language.Length() <= 80, "language longer than 80 characters");
-  fuzz::Check(TimerValid(chtimer1, 300), "chtimer1 outside 100..999 and not 300");
-  fuzz::Check(TimerValid(chtimer2, 500), "chtimer2 outside 100..999 and not 500");
+  fuzz::Check(settings.language.Length() <= 80, "language longer than 80 characters");
+  fuzz::Check(TimerValid(settings.chtimer1, 300), "chtimer1 outside 100..999 and not 300");
+  fuzz::Check(TimerValid(settings.chtimer2, 500), "chtimer2 outside 100..999 and not 500");
   const Expected expected = ExpectedSettings(data, size);
-  fuzz::Check(test_support::Str(language) == expected.language, "language differs from the key rules");
-  fuzz::Check(chtimer1 == expected.chtimer1, "chtimer1 differs from the key rules");
-  fuzz::Check(chtimer2 == expected.chtimer2, "chtimer2 differs from the key rules");
+  fuzz::Check(test_support::Str(settings.language) == expected.language, "language differs from the key rules");
+  fuzz::Check(settings.chtimer1 == expected.chtimer1, "chtimer1 differs from the key rules");
+  fuzz::Check(settings.chtimer2 == expected.chtimer2, "chtimer2 differs from the key rules");
   return 0;
 }

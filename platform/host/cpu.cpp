@@ -1,5 +1,6 @@
 // Ports, the interrupt flag, the BIOS tick word and the BIOS entry of the virtual PC.
 #include "platform/host/bios.h"
+#include "platform/host/call_recorder.h"
 #include "platform/host/process_state.h"
 #include "platform/host/timer_chip.h"
 #include "platform/host/trace.h"
@@ -33,11 +34,8 @@ int64_t AccessClock() {
   return next;
 }
 
-}  // namespace
-
-namespace platform {
-
-void BiosCall(uint8_t vector, Registers& regs) {
+// int 10h, 16h and 1Ah AH=B1h as the virtual PC serves them.
+void ServeBiosCall(uint8_t vector, platform::Registers& regs) {
   regs.carry = 0;
   switch (vector) {
     case 0x10:
@@ -57,6 +55,17 @@ void BiosCall(uint8_t vector, Registers& regs) {
       regs.carry = 1;
       break;
   }
+}
+
+}  // namespace
+
+namespace platform {
+
+void BiosCall(uint8_t vector, Registers& regs) {
+  vpc::CallRecorder* recorder = vpc::Recorder();
+  if (recorder) recorder->BeforeBiosCall(vector, regs);
+  ServeBiosCall(vector, regs);
+  if (recorder) recorder->AfterBiosCall(vector, regs);
 }
 
 uint8_t InByte(uint16_t port) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host/call_recorder.h"
 #include "platform/host/dos_path.h"
 #include "platform/host/process_state.h"
 #include "platform/host/trace.h"
@@ -90,6 +91,7 @@ DosError TracedOpen(const char* path, DosError error, uint16_t handle) {
   event.Str("path", path).Num("error", error);
   if (!error) event.Num("handle", handle);
   event.End();
+  if (!error && vpc::Recorder()) vpc::Recorder()->Opened(handle);
   return error;
 }
 
@@ -115,6 +117,7 @@ DosError DosOpenRead(const char* path, uint16_t& handle) {
 
 DosError DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) {
   read = 0;
+  if (vpc::Recorder()) vpc::Recorder()->ReadCalled(handle);
   vpc::OpenFile* file = vpc::FileOf(handle);
   if (!file) return vpc::kInvalidHandle;
   ++file->reads;
@@ -145,6 +148,7 @@ DosError DosClose(uint16_t handle) {
   vpc::Trace("close").Num("handle", handle).Num("reads", file->reads).Num("bytes", file->position).End();
   close(file->fd);
   *file = vpc::OpenFile{};
+  if (vpc::Recorder()) vpc::Recorder()->Closed(handle);
   return kDosOk;
 }
 

@@ -131,27 +131,34 @@ namespace platform {
 
 DosError DosExec(const char* program, const uint8_t* tail) {
   vpc::PcState* pc = &vpc::Pc();
-  if (!vpc::IsBareName(program)) return vpc::kFileNotFound;
+  const uint8_t length = tail[0];
+  const size_t textBytes = length < sizeof pc->pendingTail - 1 ? length : sizeof pc->pendingTail - 1;
+  vpc::Trace("exec").Str("file", program).Bytes("tail", tail + 1, textBytes).End();
+  // A program that cannot be started is a run too: the trace and the summary say so.
+  auto refused = [&](DosError error) {
+    vpc::Trace("exec-end").Str("file", program).Num("error", error).End();
+    vpc::FlushTrace();
+    vpc::EndRunRecord(vpc::Pc(), vpc::StartRunRecord(vpc::Pc(), program, tail + 1, textBytes), error, 0, 0);
+    return error;
+  };
+  if (!vpc::IsBareName(program)) return refused(vpc::kFileNotFound);
   vpc::DosPathResult resolved = vpc::ResolveDosPath(".", program);
-  if (resolved.error) return resolved.error;
-  if (!vpc::EnsureShared()) return vpc::kInsufficientMemory;
+  if (resolved.error) return refused(resolved.error);
+  if (!vpc::EnsureShared()) return refused(vpc::kInsufficientMemory);
   pc = &vpc::Pc();
   // DOS loads the child into the largest free block: a program's is what it gave
   // back of its own block, less the paragraph of the new block's memory control block;
   // nothing until it has shrunk its block.
   const uint16_t given = static_cast<uint16_t>(vpc::blockParagraphs - vpc::keptParagraphs);
   const uint16_t hole = !vpc::isProgram ? pc->freeParagraphs : given > 0 ? static_cast<uint16_t>(given - 1) : 0;
-  if (hole < vpc::kPspParagraphs) return vpc::kInsufficientMemory;
+  if (hole < vpc::kPspParagraphs) return refused(vpc::kInsufficientMemory);
+  vpc::FlushTrace();
 
   // The tail goes over byte for byte: length byte, text, 0Dh, as far as DOS keeps it.
-  uint8_t length = tail[0];
   size_t bytes = static_cast<size_t>(length) + 2 < sizeof pc->pendingTail ? length + 2 : sizeof pc->pendingTail;
   memset(pc->pendingTail, 0, sizeof pc->pendingTail);
   memcpy(pc->pendingTail, tail, bytes);
   pc->pendingTailSet = 1;
-  size_t textBytes = length < sizeof pc->pendingTail - 1 ? length : sizeof pc->pendingTail - 1;
-  vpc::Trace("exec").Str("file", program).Bytes("tail", tail + 1, textBytes).End();
-  vpc::FlushTrace();
 
   int failure[2];
   if (pipe2(failure, O_CLOEXEC) != 0) return vpc::kInsufficientMemory;

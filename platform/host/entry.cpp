@@ -8,7 +8,6 @@
 #include "platform/host/trace.h"
 #include "platform/memory_check.h"
 #include "platform/platform.h"
-#include "runtime/program.h"
 
 namespace {
 

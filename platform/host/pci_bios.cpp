@@ -24,10 +24,10 @@ void ReadImage(const pci_model::PciImage&, uint16_t offset, void* out, uint16_t 
   memcpy(out, Pc().pciImage + offset, count);
 }
 
-// The machine's image into the shared PC; devices past the PC's room are left out.
-void InstallMachine(pci_model::PciDescription machine) {
-  if (machine.devices.size() > static_cast<size_t>(kMaxPciDevices)) machine.devices.resize(kMaxPciDevices);
-  const std::vector<uint8_t> image = pci_model::PciDescriptionImage(machine);
+// The description's image into the shared PC; devices past the PC's room are left out.
+void InstallDescription(pci_model::PciDescription description) {
+  if (description.devices.size() > static_cast<size_t>(kMaxPciDevices)) description.devices.resize(kMaxPciDevices);
+  const std::vector<uint8_t> image = pci_model::PciDescriptionImage(description);
   PcState& pc = Pc();
   std::copy(image.begin(), image.end(), pc.pciImage);
   pc.pciImageSize = static_cast<uint16_t>(image.size());
@@ -74,15 +74,17 @@ bool LoadPciDescription(const char* path, std::string* error) {
     Pc().pciImageSize = 0;
     return true;
   }
-  pci_model::PciDescription machine;
+  pci_model::PciDescription description;
   std::string problem;
-  if (!pci_model::LoadPciDescription(path, machine, problem)) {
+  if (!pci_model::LoadPciDescription(path, description, problem)) {
     if (error) *error = problem;
     return false;
   }
-  InstallMachine(std::move(machine));
+  InstallDescription(std::move(description));
   return true;
 }
+
+void SetPciDescription(const pci_model::PciDescription& description) { InstallDescription(description); }
 
 bool LoadHostPciDevices() {
   const std::string root = "/sys/bus/pci/devices";
@@ -95,7 +97,7 @@ bool LoadHostPciDevices() {
   closedir(dir);
   std::sort(names.begin(), names.end());
 
-  pci_model::PciDescription machine;
+  pci_model::PciDescription description;
   for (const std::string& name : names) {
     // "DDDD:BB:DD.F"; the PC sees domain 0 only.
     unsigned domain, bus, device, function;
@@ -107,10 +109,10 @@ bool LoadHostPciDevices() {
     std::ifstream config(root + "/" + name + "/config", std::ios::binary);
     config.read(reinterpret_cast<char*>(entry.config.data()), entry.config.size());
     if (config.gcount() < 16) continue;
-    machine.devices.push_back(entry);
-    if (entry.bus > machine.lastBus) machine.lastBus = entry.bus;
+    description.devices.push_back(entry);
+    if (entry.bus > description.lastBus) description.lastBus = entry.bus;
   }
-  InstallMachine(std::move(machine));
+  InstallDescription(std::move(description));
   return true;
 }
 

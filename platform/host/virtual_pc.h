@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace pci_model {
+struct PciDescription;
+}  // namespace pci_model
+
 namespace vpc {
 
 // A fresh private PC: mode 3, blank page (07h blanks), cursor 0,0, border 0, no keys,
@@ -52,6 +56,8 @@ void CursorPosition(uint8_t& column, uint8_t& row);  // 0-based, as the BIOS kee
 // false when the file cannot be read or parsed; `error` then says why (file, line
 // and reason).
 bool LoadPciDescription(const char* path, std::string* error = nullptr);
+// The PCI BIOS served from `description` as it stands (a unit test's devices).
+void SetPciDescription(const pci_model::PciDescription& description);
 // The host's own devices from /sys/bus/pci/devices, in bus/device/function order.
 bool LoadHostPciDevices();
 

@@ -7,9 +7,6 @@
 #include "start/pci/pci_names.h"
 #include "start/pci/pci_scan.h"
 
-ShortString VendorName;
-ShortString DeviceName;
-
 namespace {
 
 constexpr uint8_t kBlank = 0x20;
@@ -44,9 +41,11 @@ ShortString FormatHexId(uint16_t value) {
   return hex;
 }
 
-bool IdentifyController() {
-  bool result = false;
-  ScanPciClasses();
+Identification IdentifyController() {
+  Identification result = {};
+  const PciScan PciScanRecord = ScanPciClasses();
+  ShortString& VendorName = result.VendorName;
+  ShortString& DeviceName = result.DeviceName;
 
   ShortString vendorKey = FormatHexId(PciScanRecord.Display.VendorId);
   VendorName = LookupVendorName("V", vendorKey, kBlank);
@@ -64,7 +63,7 @@ bool IdentifyController() {
     DeviceName = kCommunicationControllerText;
   }
 
-  if (VendorName.View() == StringView(kExpectedVendorName) &&
-      DeviceName.View() == StringView(kExpectedDeviceName)) result = true;
+  result.present = VendorName.View() == StringView(kExpectedVendorName) &&
+                   DeviceName.View() == StringView(kExpectedDeviceName);
   return result;
 }

@@ -5,8 +5,6 @@
 
 #include "platform/platform.h"
 
-PciScan PciScanRecord;
-
 namespace {
 
 constexpr uint8_t kPciBiosVector = 0x1A;
@@ -102,12 +100,13 @@ void ScanSlot(PciClassSlot& slot, const uint32_t* classes, uint8_t n) {
 
 }  // namespace
 
-void ScanPciClasses() {
+PciScan ScanPciClasses() {
+  PciScan PciScanRecord = {};
   platform::Registers regs = PciBiosCall(kPciBiosPresent);
   platform::BiosCall(kPciBiosVector, regs);
   if (regs.carry || regs.edx != kPciSignature) {
     PciScanRecord.BiosPresent = 0;
-    return;
+    return PciScanRecord;
   }
   PciScanRecord.BiosPresent = 1;
   PciScanRecord.VersionMajor = static_cast<uint8_t>(regs.ebx >> 8);
@@ -124,4 +123,5 @@ void ScanPciClasses() {
   ScanSlot(PciScanRecord.Input, kInputClasses, CountOf(kInputClasses));
   ScanSlot(PciScanRecord.Docking, kDockingClasses, CountOf(kDockingClasses));
   ScanSlot(PciScanRecord.Processor, kProcessorClasses, CountOf(kProcessorClasses));
+  return PciScanRecord;
 }

@@ -36,9 +36,6 @@ struct PciScan {
   PciClassSlot Processor;
 };
 
-// Zero at program start; filled once by ScanPciClasses.
-extern PciScan PciScanRecord;
-
-// Installation check, then every slot in record order. BIOS failures are silent:
-// they leave zero fields behind.
-void ScanPciClasses();
+// The PciScanRecord: installation check, then every slot in record order, from a
+// record all zero. BIOS failures are silent: they leave zero fields behind.
+PciScan ScanPciClasses();

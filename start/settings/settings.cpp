@@ -5,10 +5,6 @@
 #include "runtime/number.h"
 #include "runtime/text_file.h"
 
-BoundedString<80> language;
-int16_t chtimer1;
-int16_t chtimer2;
-
 namespace {
 
 constexpr const char kSettingsPath[] = "INF\\test.inf";
@@ -41,21 +37,23 @@ void AcceptTimer(StringView value, int16_t& timer) {
 
 }  // namespace
 
-void ReadSettings() {
-  chtimer1 = 300;
-  chtimer2 = 500;
-  language = "russian";
+Settings ReadSettings() {
+  Settings settings;
+  settings.chtimer1 = 300;
+  settings.chtimer2 = 500;
+  settings.language = "russian";
 
   TextFile file;
-  if (!file.Open(kSettingsPath)) return;
+  if (!file.Open(kSettingsPath)) return settings;
   // One line at a time; a key found replaces the line by its value, so the keys
   // after it are looked for in that value.
   ShortString line;
   while (!file.AtEnd()) {
     file.ReadLine(line);
-    if (TakeValue(line, "language=[")) language = line;
-    if (TakeValue(line, "chtimer1=[")) AcceptTimer(line, chtimer1);
-    if (TakeValue(line, "chtimer2=[")) AcceptTimer(line, chtimer2);
+    if (TakeValue(line, "language=[")) settings.language = line;
+    if (TakeValue(line, "chtimer1=[")) AcceptTimer(line, settings.chtimer1);
+    if (TakeValue(line, "chtimer2=[")) AcceptTimer(line, settings.chtimer2);
   }
   file.Close();
+  return settings;
 }

@@ -5,12 +5,13 @@
 
 #include "runtime/short_string.h"
 
-// Valid once ReadSettings has run; nothing else writes them.
-extern BoundedString<80> language;  // the start menu's language, "russian" by default
-extern int16_t chtimer1;            // 100..999, 300 by default
-extern int16_t chtimer2;            // 100..999, 500 by default
+struct Settings {
+  BoundedString<80> language;  // the start menu's language, "russian" by default
+  int16_t chtimer1;            // 100..999, 300 by default
+  int16_t chtimer2;            // 100..999, 500 by default
+};
 
-// Sets the defaults, then applies INF\test.inf line by line. A file that does not
-// open leaves the defaults, silently; a read or close error after the open ends
-// the program with the run-time error report.
-void ReadSettings();
+// The defaults, with INF\test.inf applied line by line. A file that does not open
+// leaves the defaults, silently; a read or close error after the open ends the
+// program with the run-time error report.
+Settings ReadSettings();

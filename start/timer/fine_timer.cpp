@@ -28,6 +28,8 @@ constexpr uint16_t kLastCorrectedElapsed = 0xFF;
 constexpr int kCalibrationPairs = 1000;
 constexpr int32_t kUncalibratedOverhead = 32767;
 
+// The chain's head that FineTimerExit puts back. The exit chain calls its handlers
+// without arguments, so the head they replaced must wait here.
 ExitHandler savedExitHandler;
 
 // A reload value of 0 counts as 65536.
@@ -40,8 +42,6 @@ void SetTimerMode(uint8_t command) {
 }
 
 }  // namespace
-
-int32_t ReadOverhead;
 
 void SetTimerMode2() { SetTimerMode(kChannel0Mode2); }
 
@@ -70,8 +70,8 @@ int32_t ReadFineTime() {
   return static_cast<int32_t>(static_cast<uint32_t>(tickWord) << 16 | elapsed);
 }
 
-void CalibrateFineTime() {
-  ReadOverhead = kUncalibratedOverhead;
+int32_t CalibrateFineTime() {
+  int32_t ReadOverhead = kUncalibratedOverhead;
   for (int pair = 0; pair < kCalibrationPairs; ++pair) {
     const int32_t t1 = ReadFineTime();
     const int32_t t2 = ReadFineTime();
@@ -81,13 +81,14 @@ void CalibrateFineTime() {
       ReadOverhead = d;
     }
   }
+  return ReadOverhead;
 }
 
-void FineTimerStartup() {
+int32_t FineTimerStartup() {
   savedExitHandler = ExitChainHead();
   SetExitChainHead(FineTimerExit);
   SetTimerMode2();
-  CalibrateFineTime();
+  return CalibrateFineTime();
 }
 
 void FineTimerExit() {

@@ -14,16 +14,14 @@ void SetTimerMode3();
 // enabled, whatever they were on entry.
 int32_t ReadFineTime();
 
-// The smallest difference between two back-to-back readings, in input clocks: 32767
-// until calibrated. Only this module uses it; tests and the benchmark read it.
-extern int32_t ReadOverhead;
-
-// Sets ReadOverhead to the minimum over 1000 pairs of readings.
-void CalibrateFineTime();
+// ReadOverhead: the smallest difference between two back-to-back readings over 1000
+// pairs, in input clocks, starting from 32767.
+int32_t CalibrateFineTime();
 
 // The module's start-up step: exit handler at the head of the chain, mode 2,
-// calibration.
-void FineTimerStartup();
+// calibration. Returns ReadOverhead, which nothing in START.DLL goes on to use:
+// the 2000 readings are the step's work.
+int32_t FineTimerStartup();
 
 // The exit handler: puts the chain head it found back, then restores mode 3.
 void FineTimerExit();

@@ -1,12 +1,11 @@
 // A PCI BIOS (int 1Ah AH=B1h) served from a PCI image: the service the
 // virtual PC offers and the DOS test harness emulates. Freestanding, header-only and
 // free of platform calls (as page_mask.h), so that both test machines answer every
-// call the same way. Only the register block comes from the platform interface.
+// call the same way. The register block is the caller's: any struct with 32-bit
+// eax, ebx, ecx, edx, esi, edi and a carry flag (platform::Registers).
 #pragma once
 
 #include <cstdint>
-
-#include "platform/platform.h"
 
 namespace pci_model {
 
@@ -80,11 +79,13 @@ inline uint16_t DeviceOffset(uint16_t index) {
   return static_cast<uint16_t>(kPciImageHeaderBytes + index * kPciImageDeviceBytes);
 }
 
-inline void SetAh(platform::Registers& r, uint8_t value) {
+template <typename Registers>
+inline void SetAh(Registers& r, uint8_t value) {
   r.eax = (r.eax & ~0xFF00u) | static_cast<uint32_t>(value) << 8;
 }
 
-inline void Finish(platform::Registers& r, uint8_t status) {
+template <typename Registers>
+inline void Finish(Registers& r, uint8_t status) {
   SetAh(r, status);
   r.carry = status == kSuccessful ? 0 : 1;
 }
@@ -98,7 +99,8 @@ inline int FindFunction(const PciImage& image, const Header& header, uint8_t bus
   return -1;
 }
 
-inline void ReadConfig(const PciImage& image, const Header& header, platform::Registers& r, uint16_t width) {
+template <typename Registers>
+inline void ReadConfig(const PciImage& image, const Header& header, Registers& r, uint16_t width) {
   const uint8_t bus = static_cast<uint8_t>(r.ebx >> 8);
   const uint8_t devfn = static_cast<uint8_t>(r.ebx);
   const uint16_t offset = static_cast<uint16_t>(r.edi);
@@ -121,7 +123,8 @@ inline void ReadConfig(const PciImage& image, const Header& header, platform::Re
 }
 
 // B102h by vendor and device, B103h by class code: the N-th match in image order.
-inline void FindDevice(const PciImage& image, const Header& header, platform::Registers& r, bool byClass) {
+template <typename Registers>
+inline void FindDevice(const PciImage& image, const Header& header, Registers& r, bool byClass) {
   uint16_t index = static_cast<uint16_t>(r.esi);
   for (uint16_t i = 0; i < header.deviceCount; ++i) {
     const uint16_t at = DeviceOffset(i);
@@ -161,7 +164,8 @@ inline bool PciImageValid(const PciImage& image) {
 // find by class code (B103h) and configuration reads (B108h, B109h, B10Ah). Status
 // in AH, carry set on failure. Without a BIOS in the image: carry set, registers as
 // they were.
-inline void ServePciBios(const PciImage& image, platform::Registers& r) {
+template <typename Registers>
+inline void ServePciBios(const PciImage& image, Registers& r) {
   using namespace pci_bios_detail;
   const Header header = ReadHeader(image);
   if (!header.bios) {

@@ -1,7 +1,10 @@
 // The PCI description reader.
 #include "testbed/pci_model/pci_description.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -55,9 +58,33 @@ PciDevice* FindDevice(PciDescription& description, uint8_t bus, uint8_t devfn) {
   return nullptr;
 }
 
+// A word of the file as a message quotes it: bytes other than printable ASCII as
+// \xHH, so that no message sends the terminal what a file held.
+std::string Shown(const std::string& word) {
+  std::string shown;
+  for (unsigned char c : word) {
+    if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else {
+      char hex[5];
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+bool IsKeyword(const std::string& word) {
+  return word == "bios" || word == "device" || word == "config" || word == "failread";
+}
+
 // One statement; `problem` is set when it is malformed.
 void ParseStatement(const std::vector<std::string>& words, PciDescription& description, std::string& problem) {
   const std::string& keyword = words[0];
+  if (!IsKeyword(keyword)) {
+    problem = "unknown statement '" + Shown(keyword) + "' (bios, device, config, failread)";
+    return;
+  }
   uint32_t value = 0;
   if (keyword == "bios") {
     if (words.size() == 2 && words[1] == "none") {
@@ -87,7 +114,7 @@ void ParseStatement(const std::vector<std::string>& words, PciDescription& descr
   }
   uint8_t bus, devfn;
   if (!ParseAddress(words[1], bus, devfn)) {
-    problem = "bad bus:device.function '" + words[1] + "'";
+    problem = "bad bus:device.function '" + Shown(words[1]) + "'";
     return;
   }
 
@@ -108,26 +135,23 @@ void ParseStatement(const std::vector<std::string>& words, PciDescription& descr
       const std::string& field = words[i];
       const std::string& text = words[i + 1];
       if (field == "class" && ParseHex(text, 6, value)) {
-        device.config[0x09] = static_cast<uint8_t>(value);
-        device.config[0x0A] = static_cast<uint8_t>(value >> 8);
-        device.config[0x0B] = static_cast<uint8_t>(value >> 16);
+        SetClassCode(device, value);
         haveClass = true;
       } else if (field == "vendor" && ParseHex(text, 4, value)) {
-        PutWord(device.config, 0x00, value);
+        SetVendorId(device, static_cast<uint16_t>(value));
         haveVendor = true;
       } else if (field == "id" && ParseHex(text, 4, value)) {
-        PutWord(device.config, 0x02, value);
+        SetDeviceId(device, static_cast<uint16_t>(value));
         haveId = true;
       } else if (field == "rev" && ParseHex(text, 2, value)) {
-        device.config[0x08] = static_cast<uint8_t>(value);
+        SetRevision(device, static_cast<uint8_t>(value));
       } else if (field == "irq" && ParseHex(text, 2, value)) {
-        device.config[0x3C] = static_cast<uint8_t>(value);
-        device.config[0x3D] = 0x01;  // INTA#
+        SetInterruptLine(device, static_cast<uint8_t>(value));
       } else if (field.size() == 4 && field.compare(0, 3, "bar") == 0 && field[3] >= '0' && field[3] <= '5' &&
                  ParseHex(text, 8, value)) {
-        PutDword(device.config, 0x10 + 4 * (field[3] - '0'), value);
+        SetBar(device, field[3] - '0', value);
       } else {
-        problem = "bad device field '" + field + " " + text + "'";
+        problem = "bad device field '" + Shown(field) + " " + Shown(text) + "'";
         return;
       }
     }
@@ -161,10 +185,28 @@ void ParseStatement(const std::vector<std::string>& words, PciDescription& descr
     PutDword(device->config, static_cast<int>(offset), value);
     return;
   }
-  problem = "unknown statement '" + keyword + "'";
 }
 
 }  // namespace
+
+void SetClassCode(PciDevice& device, uint32_t classCode) {
+  device.config[0x09] = static_cast<uint8_t>(classCode);
+  device.config[0x0A] = static_cast<uint8_t>(classCode >> 8);
+  device.config[0x0B] = static_cast<uint8_t>(classCode >> 16);
+}
+
+void SetVendorId(PciDevice& device, uint16_t vendor) { PutWord(device.config, 0x00, vendor); }
+
+void SetDeviceId(PciDevice& device, uint16_t id) { PutWord(device.config, 0x02, id); }
+
+void SetRevision(PciDevice& device, uint8_t revision) { device.config[0x08] = revision; }
+
+void SetInterruptLine(PciDevice& device, uint8_t line) {
+  device.config[0x3C] = line;
+  device.config[0x3D] = 0x01;  // INTA#
+}
+
+void SetBar(PciDevice& device, int bar, uint32_t value) { PutDword(device.config, 0x10 + 4 * bar, value); }
 
 const PciDevice* PciDescription::Find(uint8_t bus, uint8_t devfn) const {
   for (const PciDevice& device : devices) {
@@ -180,6 +222,16 @@ bool ParsePciDescription(const std::string& text, PciDescription& out, std::stri
   int number = 0;
   while (std::getline(lines, line)) {
     ++number;
+    // A PCI description is text; anything else (a program, an image) is named
+    // as such rather than read as statements.
+    for (unsigned char c : line) {
+      if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) {
+        char byte[5];
+        snprintf(byte, sizeof byte, "%02Xh", c);
+        error = "line " + std::to_string(number) + ": byte " + byte + " is not text (not a PCI description)";
+        return false;
+      }
+    }
     size_t hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);
     std::istringstream wordStream(line);
@@ -203,6 +255,11 @@ bool ParsePciDescription(const std::string& text, PciDescription& out, std::stri
 }
 
 bool LoadPciDescription(const std::string& path, PciDescription& out, std::string& error) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = path + ": is a folder, not a PCI description";
+    return false;
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     error = path + ": cannot be read (" + std::strerror(errno) + ")";

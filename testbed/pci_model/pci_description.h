@@ -36,6 +36,16 @@ struct PciDescription {
   const PciDevice* Find(uint8_t bus, uint8_t devfn) const;
 };
 
+// A device's fields, each where its configuration space holds it, as the `device`
+// statement sets them: class code at 09h-0Bh, vendor at 00h, device id at 02h,
+// revision at 08h, interrupt line at 3Ch (with pin INTA# at 3Dh), BARs at 10h-24h.
+void SetClassCode(PciDevice& device, uint32_t classCode);
+void SetVendorId(PciDevice& device, uint16_t vendor);
+void SetDeviceId(PciDevice& device, uint16_t id);
+void SetRevision(PciDevice& device, uint8_t revision);
+void SetInterruptLine(PciDevice& device, uint8_t line);
+void SetBar(PciDevice& device, int bar, uint32_t value);  // bar 0 to 5
+
 // Parses `text`; on failure `error` says which line and why.
 bool ParsePciDescription(const std::string& text, PciDescription& out, std::string& error);
 bool LoadPciDescription(const std::string& path, PciDescription& out, std::string& error);

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "tests/support/launch_token.h"
+#include "testbed/run/keys.h"
+#include "testbed/run/launch_token.h"
 #include "testbed/run/run_folder.h"
 #include "testbed/dos_harness/case_format.h"
 #include "testbed/pci_model/pci_description.h"
-#include "tools/viren-pc/keys.h"
 
 #ifndef VIREN_DOS_BUILD
 #error "VIREN_DOS_BUILD must name the dos build tree"
@@ -112,7 +112,7 @@ std::string HarnessCaseText(const Scenario& scenario, const std::string& pciImag
     return "";
   }
   std::vector<uint16_t> keys;
-  if (!viren_pc::ParseKeyScript(scenario.keys, keys, error)) {
+  if (!ParseKeyScript(scenario.keys, keys, error)) {
     error = "key script: " + error;
     return "";
   }
@@ -123,7 +123,7 @@ std::string HarnessCaseText(const Scenario& scenario, const std::string& pciImag
   std::string text = "target " + scenario.program + "\r\ntail " + Hex(static_cast<unsigned>(scenario.tail.size()), 2);
   for (unsigned char byte : scenario.tail) text += " " + Hex(byte, 2);
   text += " 0D\r\n";
-  for (uint16_t key : keys) text += key == viren_pc::kCtrlBreak ? "break\r\n" : "key " + Hex(key, 4) + "\r\n";
+  for (uint16_t key : keys) text += key == kCtrlBreak ? "break\r\n" : "key " + Hex(key, 4) + "\r\n";
   if (!pciImage.empty()) text += "pci " + pciImage + "\r\n";
   for (const ReadFault& fault : scenario.failReads) {
     if (fault.path.empty() || fault.path.size() > 63 || fault.path.find_first_of(" \t\r\n#") != std::string::npos) {
@@ -137,7 +137,7 @@ std::string HarnessCaseText(const Scenario& scenario, const std::string& pciImag
   text += "screens " + Hex(static_cast<unsigned>(scenario.keptPages), 2) + "\r\n";
   if (scenario.freeMemory) text += "hole " + Hex(*scenario.freeMemory / 16, 4) + "\r\n";
   text += "mask";
-  for (unsigned char byte : test_support::LaunchToken()) text += " " + Hex(byte, 2);
+  for (unsigned char byte : run::LaunchToken()) text += " " + Hex(byte, 2);
   return text + "\r\n";
 }
 

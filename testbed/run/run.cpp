@@ -4,10 +4,10 @@
 #include <cctype>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 
-#include "tests/support/launch_token.h"
-#include "tests/support/strings.h"
+#include "testbed/run/files.h"
+#include "testbed/run/launch_token.h"
+#include "testbed/run/printable.h"
 
 #ifndef VIREN_PCI_DESCRIPTIONS
 #error "VIREN_PCI_DESCRIPTIONS must name testbed/pci_descriptions"
@@ -60,13 +60,10 @@ int NeedInFile(const std::string& path) {
 }
 
 std::string PciDescriptionFile(const std::string& name) {
-  std::ifstream file(std::string(VIREN_PCI_DESCRIPTIONS) + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return ReadFile(std::string(VIREN_PCI_DESCRIPTIONS) + "/" + name);
 }
 
-std::string Shown(const std::string& bytes) { return test_support::Printable(test_support::MaskToken(bytes)); }
+std::string Shown(const std::string& bytes) { return Printable(MaskToken(bytes)); }
 
 void PrintTo(const ReadFault& fault, std::ostream* out) {
   *out << fault.path << " fails after " << fault.offset << " bytes with error " << fault.error;

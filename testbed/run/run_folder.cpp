@@ -1,10 +1,8 @@
 // Run folders: DOS paths on a host file system, and the scenario's files.
 #include "testbed/run/run_folder.h"
 
-#include <stdlib.h>
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 namespace run {
@@ -44,36 +42,6 @@ fs::path Resolve(const fs::path& root, const std::string& dosPath) {
   return at;
 }
 
-bool WriteFile(const fs::path& path, const std::string& bytes) {
-  std::error_code ignored;
-  fs::create_directories(path.parent_path(), ignored);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
-bool ReadFile(const fs::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  bytes = text.str();
-  return true;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::string bytes;
-  ReadFile(path, bytes);
-  return bytes;
-}
-
-fs::path ScratchFolder(const std::string& prefix) {
-  const char* temporary = std::getenv("TMPDIR");
-  std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/" + prefix + "-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
 std::string PrepareRunFolder(const Scenario& scenario, const fs::path& dist,
                              const std::vector<fs::path>& programFolders, const fs::path& folder) {
   std::error_code failure;
@@ -104,12 +72,6 @@ std::string PrepareRunFolder(const Scenario& scenario, const fs::path& dist,
     if (!WriteFile(Resolve(folder, path), bytes)) return "cannot write " + path;
   }
   return "";
-}
-
-void RemoveScratchFolder(const fs::path& folder) {
-  if (folder.empty() || std::getenv("VIREN_KEEP_RUNS") != nullptr) return;
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
 }
 
 }  // namespace run

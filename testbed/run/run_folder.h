@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testbed/run/files.h"
 #include "testbed/run/run.h"
 
 namespace run {
@@ -14,22 +15,11 @@ namespace run {
 // case-insensitively against what is there, as DOS does; new components as given.
 std::filesystem::path Resolve(const std::filesystem::path& root, const std::string& dosPath);
 
-bool WriteFile(const std::filesystem::path& path, const std::string& bytes);
-bool ReadFile(const std::filesystem::path& path, std::string& bytes);
-std::string ReadFile(const std::filesystem::path& path);
-
-// A fresh folder under $TMPDIR (/tmp when unset) named after `prefix`; empty when
-// none could be made.
-std::filesystem::path ScratchFolder(const std::string& prefix);
-
 // Copies `dist` to `folder`, then the scenario's test programs (each the first of that
 // name in `programFolders`), takes out its removed files and writes its files. Empty
 // on success, otherwise what went wrong.
 std::string PrepareRunFolder(const Scenario& scenario, const std::filesystem::path& dist,
                              const std::vector<std::filesystem::path>& programFolders,
                              const std::filesystem::path& folder);
-
-// Removes a scratch folder unless VIREN_KEEP_RUNS is set (to look at it afterwards).
-void RemoveScratchFolder(const std::filesystem::path& folder);
 
 }  // namespace run

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/short_string.h"
+#include "testbed/run/printable.h"
 
 namespace test_support {
 
@@ -17,19 +18,7 @@ inline StringView View(const std::string& text) {
 
 inline std::string Str(StringView text) { return std::string(reinterpret_cast<const char*>(text.Chars()), text.Length()); }
 
-// Printable ASCII as it is, every other byte as \xHH.
-inline std::string Printable(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string shown;
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      shown += static_cast<char>(c);
-    } else {
-      shown += {'\\', 'x', kDigits[c >> 4], kDigits[c & 15]};
-    }
-  }
-  return shown;
-}
+using run::Printable;
 
 }  // namespace test_support
 

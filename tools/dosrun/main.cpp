@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,15 +19,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/host/cp866.h"
+#include "platform/host/dos_path.h"
+#include "testbed/pci_model/pci_description.h"
 #include "testbed/run/dos_harness.h"
+#include "testbed/run/files.h"
 #include "testbed/run/machine.h"
 #include "testbed/run/run.h"
+#include "tools/command_line/command_line.h"
+#include "tools/dosrun/dos_run_help.h"
 #include "tools/viren-pc/keys.h"
 #include "tools/viren-pc/options.h"
 #include "tools/viren-pc/screenshot.h"
@@ -36,49 +41,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kHelp[] = R"(usage: tools/dos-run [OPTION]... [PROGRAM]
-
-Runs PROGRAM (default LAUNCHER.COM) of the DOS build (build/dos/dist) headless on
-a DOS machine, under the DOS test harness: it types the key script at the key
-waits and serves the PCI BIOS from a PCI description. At the end it prints the text
-page as the program left it (UTF-8, 25 lines) on standard output and a summary on
-standard error, and exits with the program's exit code.
-
-  --machine NAME       dosbox (default) or freedos
-  --keys SCRIPT        the keys, as viren-pc takes them: "Down,Enter", "'1',Break";
-                       a key wait after the last key is served Ctrl-Break, and a
-                       program that keeps waiting is ended
-  --pci FILE|none      the PCI BIOS: a PCI description (see
-                       testbed/pci_descriptions/README.md), or none for a machine
-                       without one (default: the system's controller,
-                       testbed/pci_descriptions/demo-controller.pci)
-  --tail TEXT          PROGRAM's command tail (default empty); \xHH stands for the
-                       byte HH, \\ for a backslash
-  --lang LANGUAGE      english or russian: INF\test.inf of the run says so
-  --inf FILE           INF\test.inf of the run
-  --pcidat FILE        DATA\PCI.DAT of the run
-  --full-pcidat        DATA\PCI.DAT naming every device of the public PCI ID list
-  --fail-read PATH:OFFSET[:ERROR]
-                       reads of the file the program opens as PATH fail with DOS
-                       error ERROR (default 30) past OFFSET bytes; up to four
-  --video-mode N       the video mode set before PROGRAM starts (default 3)
-  --wait N             the page at key wait N (1-based) instead of the page at the end
-  --screenshot FILE    write that page as a PNG too (CP866 8x16 font, border frame)
-  --text FILE          write that page's text to FILE instead of standard output
-  --font FILE          the PSF font for --screenshot
-                       (default /usr/share/consolefonts/cp866-8x16.psf.gz)
-  --timeout SECONDS    give up on a run that takes longer (default 60)
-  --help               show this text
-
-The files of the run (the installation, the harness and its case) live in a
-temporary folder that is removed when dos-run ends, however it ends.
-
-Exit status: the program's exit code; 127 when it could not be started; 125 when
-the machine could not run it or a picture could not be written; 2 for a bad
-command line or an input file that cannot be read.
-)";
-
-constexpr int kUsageStatus = 2;
 constexpr int kMachineStatus = 125;
 constexpr int kNotStartedStatus = 127;
 
@@ -92,17 +54,18 @@ struct Options {
   std::string font = viren_pc::kDefaultFontPath;
 };
 
-[[noreturn]] void Fail(const std::string& message) {
-  fprintf(stderr, "dos-run: %s\n", message.c_str());
-  exit(kUsageStatus);
+[[noreturn]] void Fail(const std::string& message) { tools::UsageError("dos-run", message); }
+
+bool IsDirectory(const std::string& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
 }
 
 std::string ReadInput(const std::string& option, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(option + ": cannot read " + path + " (" + strerror(errno) + ")");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  if (IsDirectory(path)) Fail(option + ": " + path + " is a folder, not a file");
+  std::string bytes;
+  if (!run::ReadFile(path, bytes)) Fail(option + ": cannot read " + path + " (" + strerror(errno) + ")");
+  return bytes;
 }
 
 // The settings file with its language set: the last language line of a file wins,
@@ -114,76 +77,88 @@ std::string WithLanguage(std::string settings, const std::string& language) {
   return settings + "language=[" + language + "]\r\n";
 }
 
+// `option` checked to be a whole number from `low` to `high`.
+CLI::Option* NumberFrom(CLI::Option* option, unsigned long low, unsigned long high) {
+  return tools::Check(option, "N", [=](const std::string& text) {
+    unsigned long n;
+    if (viren_pc::ParseNumber(text, n) && n >= low && n <= high) return std::string();
+    return "a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" + text + "'";
+  });
+}
+
+// Whether the run's installation holds the file at DOS path `path`: one the command
+// line puts there, or one of the DOS build's.
+bool InstallationHas(const run::Scenario& scenario, const std::string& path) {
+  auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(c == '/' ? '\\' : toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (const auto& [file, contents] : scenario.files) {
+    if (upper(file) == upper(path)) return true;
+  }
+  const vpc::DosPathResult file =
+      vpc::ResolveDosPath((run::DosHarnessMachine::DosBuild() / "dist").string(), path.c_str());
+  return file.error == 0 && !IsDirectory(file.hostPath);
+}
+
 Options ParseOptions(int argc, char** argv) {
   Options options;
   run::Scenario& scenario = options.scenario;
-  scenario.pciDescription = ReadInput("--pci", std::string(VIREN_PCI_DESCRIPTIONS) + "/demo-controller.pci");
-  bool programGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Fail(arg + " needs a value (see --help)");
-      return argv[++i];
-    };
-    auto number = [&](unsigned long low, unsigned long high) -> int {
-      const std::string text = value();
-      unsigned long n;
-      if (!viren_pc::ParseNumber(text, n) || n < low || n > high) {
-        Fail(arg + ": a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" + text + "'");
-      }
-      return static_cast<int>(n);
-    };
-    if (arg == "--help" || arg == "-h") {
-      fputs(kHelp, stdout);
-      exit(0);
-    } else if (arg == "--machine") {
-      options.machine = value();
-    } else if (arg == "--keys") {
-      scenario.keys = value();
-      std::vector<uint16_t> keys;
-      std::string error;
-      if (!viren_pc::ParseKeyScript(scenario.keys, keys, error)) Fail("--keys: " + error);
-    } else if (arg == "--pci") {
-      const std::string file = value();
-      if (file == "none") scenario.pciDescription.reset();
-      else scenario.pciDescription = ReadInput(arg, file);
-    } else if (arg == "--tail") {
-      scenario.tail = viren_pc::UnescapeTail(value());
-      if (scenario.tail.size() > 126) Fail("--tail: at most 126 bytes");
-    } else if (arg == "--lang") {
-      options.lang = value();
-      if (options.lang != "english" && options.lang != "russian") Fail("--lang: english or russian, not '" + options.lang + "'");
-    } else if (arg == "--inf") {
-      scenario.files["INF\\test.inf"] = ReadInput(arg, value());
-    } else if (arg == "--pcidat" || arg == "--full-pcidat") {
-      // tools/dos-run turns --full-pcidat into --pcidat and the built file.
-      scenario.files["DATA\\PCI.DAT"] = ReadInput(arg, value());
-    } else if (arg == "--fail-read") {
-      const std::string option = value();
-      viren_pc::ReadFaultOption fault;
-      if (!viren_pc::ParseReadFault(option, fault)) Fail("--fail-read wants PATH:OFFSET[:ERROR], not '" + option + "'");
-      scenario.failReads.push_back({fault.path, fault.offset, fault.error});
-    } else if (arg == "--video-mode") {
-      scenario.videoMode = number(0, 0x7F);
-    } else if (arg == "--wait") {
-      options.wait = number(1, 32);
-    } else if (arg == "--screenshot") {
-      options.screenshot = value();
-    } else if (arg == "--text") {
-      options.text = value();
-    } else if (arg == "--font") {
-      options.font = value();
-    } else if (arg == "--timeout") {
-      scenario.timeoutSeconds = number(1, 3600);
-    } else if (!arg.empty() && arg[0] == '-') {
-      Fail("unknown option " + arg + " (see --help)");
-    } else if (!programGiven) {
-      scenario.program = arg;
-      programGiven = true;
-    } else {
-      Fail("one program only (see --help)");
-    }
+  CLI::App app("", "dos-run");
+  tools::SetUpCommandLine(app, kHelp);
+  std::string keys, pci, tail, inf, pcidat, videoMode, wait, timeout;
+  std::vector<std::string> failReads;
+  app.add_option("--machine", options.machine)->type_name("NAME");
+  tools::Check(app.add_option("--keys", keys), "SCRIPT", [](const std::string& script) {
+    std::vector<uint16_t> parsed;
+    std::string error;
+    return viren_pc::ParseKeyScript(script, parsed, error) ? std::string() : error;
+  });
+  app.add_option("--pci", pci)->type_name("FILE|none");
+  tools::Check(app.add_option("--tail", tail), "TEXT", [](const std::string& text) {
+    return viren_pc::UnescapeTail(text).size() > 126 ? std::string("at most 126 bytes") : std::string();
+  });
+  tools::Check(app.add_option("--lang", options.lang), "LANGUAGE", [](const std::string& language) {
+    return language == "english" || language == "russian" ? std::string() : "english or russian, not '" + language + "'";
+  });
+  app.add_option("--inf", inf)->type_name("FILE");
+  // tools/dos-run turns --full-pcidat into --pcidat and the built file.
+  app.add_option("--pcidat", pcidat)->type_name("FILE");
+  tools::Check(app.add_option("--fail-read", failReads)->allow_extra_args(false), "PATH:OFFSET[:ERROR]",
+               [](const std::string& text) {
+                 viren_pc::ReadFaultOption fault;
+                 return viren_pc::ParseReadFault(text, fault) ? std::string()
+                                                              : "PATH:OFFSET[:ERROR], not '" + text + "'";
+               });
+  NumberFrom(app.add_option("--video-mode", videoMode), 0, 0x7F);
+  NumberFrom(app.add_option("--wait", wait), 1, 32);
+  app.add_option("--screenshot", options.screenshot)->type_name("FILE");
+  app.add_option("--text", options.text)->type_name("FILE");
+  app.add_option("--font", options.font)->type_name("FILE");
+  NumberFrom(app.add_option("--timeout", timeout), 1, 3600);
+  app.add_option("PROGRAM", scenario.program);
+  tools::ParseCommandLine(app, argc, argv);
+
+  scenario.keys = keys;
+  scenario.tail = viren_pc::UnescapeTail(tail);
+  unsigned long number = 0;
+  if (viren_pc::ParseNumber(videoMode, number)) scenario.videoMode = static_cast<int>(number);
+  if (viren_pc::ParseNumber(wait, number)) options.wait = static_cast<int>(number);
+  if (viren_pc::ParseNumber(timeout, number)) scenario.timeoutSeconds = static_cast<int>(number);
+
+  // The PCI description is read here and checked as the harness will read it, so
+  // that a bad one is named with its line before any machine starts.
+  const std::string description = pci.empty() ? std::string(VIREN_PCI_DESCRIPTIONS) + "/demo-controller.pci" : pci;
+  if (pci == "none") {
+    scenario.pciDescription.reset();
+  } else {
+    pci_model::PciDescription parsed;
+    std::string error;
+    if (!pci_model::LoadPciDescription(description, parsed, error)) Fail("--pci: " + error);
+    scenario.pciDescription = ReadInput("--pci", description);
   }
+  if (!inf.empty()) scenario.files["INF\\test.inf"] = ReadInput("--inf", inf);
+  if (!pcidat.empty()) scenario.files["DATA\\PCI.DAT"] = ReadInput("--pcidat", pcidat);
   if (!options.lang.empty()) {
     auto shipped = scenario.files.find("INF\\test.inf");
     const std::string settings = shipped != scenario.files.end()
@@ -191,6 +166,16 @@ Options ParseOptions(int argc, char** argv) {
                                      : ReadInput("--lang", (run::DosHarnessMachine::DosBuild() / "dist" / "INF" / "test.inf").string());
     scenario.files["INF\\test.inf"] = WithLanguage(settings, options.lang);
   }
+  for (const std::string& text : failReads) {
+    viren_pc::ReadFaultOption fault;
+    viren_pc::ParseReadFault(text, fault);
+    if (!InstallationHas(scenario, fault.path)) Fail("--fail-read: no file " + fault.path + " in the installation");
+    scenario.failReads.push_back({fault.path, fault.offset, fault.error});
+  }
+  // What the harness cannot serve (too many read faults or keys, say) is refused now.
+  std::string error;
+  run::HarnessCaseText(scenario, "", error);
+  if (!error.empty()) Fail(error);
   return options;
 }
 
@@ -226,13 +211,27 @@ void NoteStop(int signal) {
   (void)ignored;
 }
 
-bool Writable(const std::string& path) {
+// What stands in the way of writing `path`, or "".
+std::string OutputProblem(const std::string& path) {
+  if (IsDirectory(path)) return path + " is a folder, not a file";
   const fs::path folder = fs::path(path).parent_path();
-  return access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+  const std::string where = folder.empty() ? "." : folder.string();
+  if (!IsDirectory(where)) return "no folder " + where;
+  if (access(where.c_str(), W_OK) != 0) return "cannot write into " + where;
+  return "";
 }
 
-// Programs whose working directory is under `folder`: the machine and its helpers.
-void StopProgramsIn(const fs::path& folder) {
+// A machine's name as users write it.
+std::string Shown(const run::Machine& machine) {
+  if (machine.Name() == "DosBox") return "DOSBox";
+  if (machine.Name() == "FreeDos") return "FreeDOS";
+  return machine.Name();
+}
+
+// Kills the programs whose working folder is under `folder` (the machine and its
+// helpers, and any program they started); how many there were.
+int StopProgramsIn(const fs::path& folder) {
+  int found = 0;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename();
@@ -241,8 +240,12 @@ void StopProgramsIn(const fs::path& folder) {
     const fs::path cwd = fs::read_symlink(entry.path() / "cwd", unreadable);
     if (unreadable) continue;
     const std::string inside = cwd.string();
-    if (inside.compare(0, folder.string().size(), folder.string()) == 0) kill(std::stoi(name), SIGKILL);
+    if (inside.compare(0, folder.string().size(), folder.string()) == 0) {
+      kill(std::stoi(name), SIGKILL);
+      ++found;
+    }
   }
+  return found;
 }
 
 }  // namespace
@@ -253,31 +256,33 @@ int main(int argc, char** argv) {
   if (!machine) {
     std::string known;
     for (const std::string& name : run::MachineNames()) {
-      if (name != "VirtualPc") known += (known.empty() ? "" : ", ") + name;
+      std::string lower = name;
+      for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+      if (name != "VirtualPc") known += (known.empty() ? "" : ", ") + lower;
     }
     Fail("--machine " + options.machine + ": no such DOS machine in this build (there is: " + known + ")");
   }
   if (std::string missing = machine->Missing(); !missing.empty()) {
-    fprintf(stderr, "dos-run: %s cannot run here: %s\n", machine->Name().c_str(), missing.c_str());
+    fprintf(stderr, "dos-run: %s cannot run here: %s\n", Shown(*machine).c_str(), missing.c_str());
     return kMachineStatus;
   }
   viren_pc::BitmapFont font;
   std::string error;
   if (!options.screenshot.empty()) {
-    if (!Writable(options.screenshot)) Fail("--screenshot: cannot write into the folder of " + options.screenshot);
+    if (std::string problem = OutputProblem(options.screenshot); !problem.empty()) Fail("--screenshot: " + problem);
     if (!viren_pc::LoadPsfFont(options.font, font, error)) Fail("--font: " + error);
   }
-  if (!options.text.empty() && !Writable(options.text)) Fail("--text: cannot write into the folder of " + options.text);
+  if (!options.text.empty()) {
+    if (std::string problem = OutputProblem(options.text); !problem.empty()) Fail("--text: " + problem);
+  }
 
   // Every folder the machine makes goes under one of dos-run's own, which goes
   // however dos-run ends: a signal waits here while the run goes on in a thread.
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dos-run-XXXXXX";
-  if (!mkdtemp(pattern.data())) {
+  const fs::path scratch = run::ScratchFolder("dos-run");
+  if (scratch.empty()) {
     fprintf(stderr, "dos-run: cannot make a temporary folder (%s)\n", strerror(errno));
     return kMachineStatus;
   }
-  const fs::path scratch = pattern.c_str();
   setenv("TMPDIR", scratch.c_str(), 1);
   if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     fprintf(stderr, "dos-run: cannot make a pipe (%s)\n", strerror(errno));
@@ -290,15 +295,23 @@ int main(int argc, char** argv) {
     result = machine->Run(options.scenario);
     done = true;
   });
+  // Once stopped, every program in the folder is killed until the run has ended:
+  // one that was being started while the folder was looked through (DOSBox under
+  // timeout, say) is only there at the next look.
   int stopSignal = 0;
   while (!done) {
     pollfd stop = {stopPipe[0], POLLIN, 0};
-    if (poll(&stop, 1, 50) <= 0) continue;
-    unsigned char signal;
-    if (read(stopPipe[0], &signal, 1) == 1 && !stopSignal) stopSignal = signal;
-    StopProgramsIn(scratch);
+    if (poll(&stop, 1, 50) > 0) {
+      unsigned char signal;
+      if (read(stopPipe[0], &signal, 1) == 1 && !stopSignal) stopSignal = signal;
+    }
+    if (stopSignal) StopProgramsIn(scratch);
   }
   worker.join();
+  // The machine has waited for its own programs; what they started may still go.
+  if (stopSignal) {
+    while (StopProgramsIn(scratch) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
   if (stopSignal) {

@@ -17,6 +17,7 @@
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
+#include "tools/command_line/command_line.h"
 #include "tools/viren-pc/keys.h"
 #include "tools/viren-pc/options.h"
 #include "tools/viren-pc/screen_view.h"
@@ -35,20 +36,17 @@ current directory of the run. The folder is --dir, or the folder PROGRAM names
 (viren-pc build/host/dist/launcher), or the current directory when PROGRAM is
 there, or else the folder viren-pc itself is in.
 
-The exit status is the program's exit code; 128 + N when signal N killed it; 127
-when it cannot start; 2 for a bad command line or an input file that cannot be
-used (nothing runs then); 125 when the program ran but the screenshot could not
-be written. A headless run ends with a summary on standard error: each program
-run with its tail and how it ended, what became of the key script, and the
-run-time error reports printed.
+A headless run ends with a summary on standard error: each program run with its
+tail and how it ended (a program that could not start with its DOS error), what
+became of the key script, and the run-time error reports printed.
 
 On a terminal (curses) the text page is drawn in its colours, inside a frame of
 the border colour when the terminal has 82x27 cells or more, without the frame at
 80x25, and a line saying the size needed when it is smaller; it is drawn anew
 when the terminal is resized. Keys go to the program: arrows, PageUp, PageDown,
 Home, End, Ins, Del, Enter, Esc, Tab, Backspace, F1-F12, letters, digits,
-Cyrillic letters (typed as CP866), Alt+letter (or Esc then the letter),
-Ctrl+letter (Ctrl-C gives 2E03h). Ctrl-\ sends Ctrl-Break. Ctrl-] stops viren-pc
+Cyrillic letters (typed as CP866), Alt+letter such as Alt-X, Alt-N and Alt-M
+(or Esc then the letter), Ctrl+letter (Ctrl-C gives 2E03h). Ctrl-\ sends Ctrl-Break. Ctrl-] stops viren-pc
 and every program on the virtual PC (exit status 130). The terminal is given back
 as it was on every way out.
 
@@ -96,6 +94,20 @@ Options:
   --font FILE          the PSF font for --screenshot (default
                        /usr/share/consolefonts/cp866-8x16.psf.gz)
   --help               show this text
+  --version            show viren-pc's version
+
+An option's value comes after it or after an equals sign: --pci FILE, --pci=FILE.
+Paths are taken from the folder viren-pc was started in.
+
+Exit status:
+  the program's exit code (the launcher's is always 0)
+  128 + N  signal N killed the program (or viren-pc); 130 also for Ctrl-]
+  127      the program could not be started
+  125      the program ran, but the screenshot could not be written
+  2        a bad command line, or an input file that cannot be used (a PCI
+           description, the font, the screenshot's or the trace's place):
+           nothing runs then
+  0        --help, --version
 )";
 
 struct Options {
@@ -118,14 +130,10 @@ struct Options {
   std::string font = viren_pc::kDefaultFontPath;
 };
 
-constexpr int kUsageStatus = 2;
 constexpr int kNotStartedStatus = 127;
 constexpr int kScreenshotStatus = 125;
 
-[[noreturn]] void Fail(const std::string& message) {
-  fprintf(stderr, "viren-pc: %s\n", message.c_str());
-  exit(kUsageStatus);
-}
+[[noreturn]] void Fail(const std::string& message) { tools::UsageError("viren-pc", message); }
 
 struct TraceKindName {
   const char* name;
@@ -136,7 +144,8 @@ constexpr TraceKindName kTraceKindNames[] = {
     {"timer", vpc::kTraceTimer}, {"pci", vpc::kTracePci},   {"files", vpc::kTraceFiles},
 };
 
-uint8_t ParseTraceKinds(const std::string& list) {
+// The kinds a --trace-events list names, or "" and `kinds` 0 with `error` set.
+uint8_t ParseTraceKinds(const std::string& list, std::string& error) {
   uint8_t kinds = 0;
   size_t start = 0;
   for (;;) {
@@ -149,80 +158,82 @@ uint8_t ParseTraceKinds(const std::string& list) {
         known = true;
       }
     }
-    if (!known) Fail("--trace-events: unknown kind '" + name + "' (exec, keys, video, timer, pci, files)");
+    if (!known) {
+      error = "unknown kind '" + viren_pc::ShownTail(name) + "' (exec, keys, video, timer, pci, files)";
+      return 0;
+    }
     if (comma == std::string::npos) return kinds;
     start = comma + 1;
   }
 }
 
+// `option` checked to be a whole number from `low` to `high`, saying `range` if not.
+CLI::Option* NumberFrom(CLI::Option* option, unsigned long low, unsigned long high, const std::string& range) {
+  return tools::Check(option, "N", [=](const std::string& text) {
+    unsigned long n;
+    return viren_pc::ParseNumber(text, n) && n >= low && n <= high ? std::string() : range + ", not '" + text + "'";
+  });
+}
+
 Options ParseOptions(int argc, char** argv) {
   Options options;
-  bool programGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Fail(arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      fputs(kHelp, stdout);
-      exit(0);
-    } else if (arg == "--keys") {
-      std::string error;
-      if (!viren_pc::ParseKeyScript(value(), options.keys, error)) Fail("--keys: " + error);
-      options.keysGiven = true;
-    } else if (arg == "--headless") {
-      options.headless = true;
-    } else if (arg == "--pci") {
-      options.pci = value();
-    } else if (arg == "--dir") {
-      options.dir = value();
-    } else if (arg == "--trace") {
-      options.trace = value();
-    } else if (arg == "--trace-events") {
-      options.traceKinds = ParseTraceKinds(value());
-    } else if (arg == "--screen-dump") {
-      options.screenDump = true;
-    } else if (arg == "--fail-read") {
-      options.failReads.push_back(value());
-    } else if (arg == "--tail") {
-      options.tail = viren_pc::UnescapeTail(value());
-      if (options.tail.size() > 126) Fail("--tail: at most 126 bytes");
-    } else if (arg == "--free-memory") {
-      unsigned long bytes;
-      if (!viren_pc::ParseNumber(value(), bytes) || bytes > 655360) Fail("--free-memory: 0 to 655360 bytes");
-      options.freeMemory = static_cast<long>(bytes);
-    } else if (arg == "--video-mode") {
-      unsigned long mode;
-      if (!viren_pc::ParseNumber(value(), mode) || mode > 0x7F) Fail("--video-mode: a mode from 0 to 7Fh");
-      options.videoMode = static_cast<int>(mode);
-    } else if (arg == "--timer-mode") {
-      unsigned long mode = 0;
-      if (!viren_pc::ParseNumber(value(), mode) || mode > 5) Fail("--timer-mode: a mode from 0 to 5");
-      options.timerMode = static_cast<int>(mode);
-    } else if (arg == "--screenshot") {
-      options.screenshot = value();
-    } else if (arg == "--screenshot-wait") {
-      unsigned long wait;
-      if (!viren_pc::ParseNumber(value(), wait) || wait == 0 || wait > 1000000) Fail("--screenshot-wait: a key wait from 1");
-      options.screenshotWait = static_cast<int>(wait);
-    } else if (arg == "--font") {
-      options.font = value();
-    } else if (!arg.empty() && arg[0] == '-') {
-      Fail("unknown option " + arg + " (see --help)");
-    } else if (!programGiven) {
-      options.program = arg;
-      programGiven = true;
-    } else {
-      Fail("one program only (see --help)");
-    }
+  CLI::App app("", "viren-pc");
+  tools::SetUpCommandLine(app, kHelp);
+  std::string keys, traceEvents, videoMode, timerMode, screenshotWait, freeMemory;
+  tools::Check(app.add_option("--keys", keys), "SCRIPT", [](const std::string& script) {
+    std::vector<uint16_t> parsed;
+    std::string error;
+    return viren_pc::ParseKeyScript(script, parsed, error) ? std::string() : error;
+  });
+  app.add_flag("--headless", options.headless);
+  app.add_option("--pci", options.pci);
+  app.add_option("--dir", options.dir);
+  app.add_option("--trace", options.trace);
+  tools::Check(app.add_option("--trace-events", traceEvents), "KINDS", [](const std::string& list) {
+    std::string error;
+    ParseTraceKinds(list, error);
+    return error;
+  });
+  app.add_flag("--screen-dump", options.screenDump);
+  tools::Check(app.add_option("--fail-read", options.failReads)->allow_extra_args(false), "PATH:OFFSET[:ERROR]",
+               [](const std::string& text) {
+        viren_pc::ReadFaultOption fault;
+                 return viren_pc::ParseReadFault(text, fault) ? std::string()
+                                                              : "PATH:OFFSET[:ERROR], not '" + text + "'";
+               });
+  tools::Check(app.add_option("--tail", options.tail), "TEXT", [](const std::string& text) {
+    return viren_pc::UnescapeTail(text).size() > 126 ? std::string("at most 126 bytes") : std::string();
+  });
+  NumberFrom(app.add_option("--free-memory", freeMemory), 0, 655360, "0 to 655360 bytes");
+  NumberFrom(app.add_option("--video-mode", videoMode), 0, 0x7F, "a mode from 0 to 7Fh");
+  NumberFrom(app.add_option("--timer-mode", timerMode), 0, 5, "a mode from 0 to 5");
+  app.add_option("--screenshot", options.screenshot);
+  NumberFrom(app.add_option("--screenshot-wait", screenshotWait), 1, 1000000, "a key wait from 1");
+  app.add_option("--font", options.font);
+  app.add_option("PROGRAM", options.program);
+  tools::ParseCommandLine(app, argc, argv);
+
+  unsigned long number = 0;
+  if (app.count("--keys")) {
+    std::string error;
+    viren_pc::ParseKeyScript(keys, options.keys, error);
+    options.keysGiven = true;
   }
+  if (app.count("--trace-events")) {
+    std::string error;
+    options.traceKinds = ParseTraceKinds(traceEvents, error);
+  }
+  options.tail = viren_pc::UnescapeTail(options.tail);
+  if (viren_pc::ParseNumber(freeMemory, number)) options.freeMemory = static_cast<long>(number);
+  if (viren_pc::ParseNumber(videoMode, number)) options.videoMode = static_cast<int>(number);
+  if (viren_pc::ParseNumber(timerMode, number)) options.timerMode = static_cast<int>(number);
+  if (viren_pc::ParseNumber(screenshotWait, number)) options.screenshotWait = static_cast<int>(number);
   return options;
 }
 
 void InjectFault(const std::string& option) {
   viren_pc::ReadFaultOption fault;
-  if (!viren_pc::ParseReadFault(option, fault)) Fail("--fail-read wants PATH:OFFSET[:ERROR], not '" + option + "'");
+  viren_pc::ParseReadFault(option, fault);
   if (!vpc::InjectReadFault(fault.path.c_str(), fault.offset, fault.error)) Fail("--fail-read: no file " + fault.path);
 }
 
@@ -279,6 +290,7 @@ void CheckScreenshot(const Options& options, viren_pc::BitmapFont& font) {
     if (options.screenshotWait) Fail("--screenshot-wait needs --screenshot");
     return;
   }
+  if (IsDirectory(options.screenshot)) Fail("--screenshot: " + options.screenshot + " is a folder, not a file");
   const size_t slash = options.screenshot.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : options.screenshot.substr(0, slash);
   if (!IsDirectory(folder.empty() ? "/" : folder)) Fail("--screenshot: no folder " + folder);

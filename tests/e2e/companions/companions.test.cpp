@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "tests/e2e/launcher/launcher_cases.h"
-#include "testbed/run/e2e.h"
+#include "tests/support/e2e.h"
 
 namespace launcher_e2e {
 namespace {

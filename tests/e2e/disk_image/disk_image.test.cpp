@@ -14,7 +14,7 @@
 #include "tests/support/cp866.h"
 #include "testbed/machines/dosbox.h"
 #include "testbed/run/dos_harness.h"
-#include "testbed/run/e2e.h"
+#include "tests/support/e2e.h"
 #include "testbed/run/run_folder.h"
 #include "testbed/dos_harness/case_format.h"
 

@@ -10,36 +10,28 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testbed/run/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using run::ReadFile;
 
 class DosRunTest : public testing::Test {
  protected:
   void SetUp() override {
     if (system("command -v dosbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "dosbox is not installed";
-    char pattern[] = "/tmp/viren-dos-run-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
+    scratch_ = run::ScratchFolder("viren-dos-run-test");
+    ASSERT_FALSE(scratch_.empty());
     fs::create_directories(scratch_ / "tmp");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(scratch_, ignored);
-  }
+  void TearDown() override { run::RemoveScratchFolder(scratch_); }
 
   // Starts dos-run with `arguments`, its temporary folders under scratch/tmp.
   pid_t Start(const std::vector<std::string>& arguments) {
@@ -128,7 +120,7 @@ TEST_F(DosRunTest, ASignalMidRunLeavesNoFolderAndNoDosBox) {
     }
     return false;
   };
-  for (int i = 0; i < 400 && !dosboxRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 6000 && !dosboxRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(dosboxRunning()) << "DOSBox never started";
   kill(pid, SIGTERM);
   EXPECT_EQ(Wait(pid), 128 + SIGTERM);

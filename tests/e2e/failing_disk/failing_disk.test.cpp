@@ -13,7 +13,7 @@
 #include "tests/e2e/launcher/launcher_cases.h"
 #include "tests/e2e/start/start_cases.h"
 #include "tests/support/large_files.h"
-#include "testbed/run/e2e.h"
+#include "tests/support/e2e.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/launch_token.h"
+#include "testbed/run/launch_token.h"
 #include "tests/support/launcher_probes/probe_report.h"
 #include "testbed/run/run.h"
 
 namespace launcher_e2e {
 
-using test_support::kTokenMarker;
-using test_support::LaunchToken;
+using run::kTokenMarker;
+using run::LaunchToken;
 
 struct CaseSetup {
   std::optional<int> startExitCode = 0;  // nothing: START.DLL is missing

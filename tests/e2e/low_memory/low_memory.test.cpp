@@ -14,7 +14,7 @@
 
 #include "tests/e2e/launcher/launcher_cases.h"
 #include "tests/e2e/start/start_cases.h"
-#include "testbed/run/e2e.h"
+#include "tests/support/e2e.h"
 
 namespace {
 

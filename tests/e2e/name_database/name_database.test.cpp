@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/name_database/model.h"
-#include "testbed/run/e2e.h"
+#include "tests/support/e2e.h"
 
 namespace {
 

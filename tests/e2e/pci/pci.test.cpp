@@ -9,7 +9,7 @@
 
 #include "tests/e2e/pci/pci_cases.h"
 #include "tests/e2e/start/start_cases.h"
-#include "testbed/run/e2e.h"
+#include "tests/support/e2e.h"
 #include "testbed/run/run_folder.h"
 
 namespace pci_e2e {

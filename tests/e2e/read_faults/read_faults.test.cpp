@@ -12,7 +12,7 @@
 #include "tests/e2e/launcher/launcher_cases.h"
 #include "tests/e2e/start/start_cases.h"
 #include "tests/support/large_files.h"
-#include "testbed/run/e2e.h"
+#include "tests/support/e2e.h"
 
 namespace {
 
@@ -108,10 +108,10 @@ TEST_P(ReadFaults, RunTimeErrorReportExitCodeTimerAndTheLauncherGoingOn) {
     EXPECT_EQ(starts[0].returnCode, number) << "normal termination with the error's number";
     const std::vector<run::Child> mains = system.ChildrenRunning("VIRMAIN.DLL");
     ASSERT_EQ(mains.size(), 1u);
-    EXPECT_EQ(mains[0].tail, test_support::kTokenMarker + " " + HexByte(number));
+    EXPECT_EQ(mains[0].tail, run::kTokenMarker + " " + HexByte(number));
     ASSERT_FALSE(system.children.empty());
     EXPECT_EQ(system.children.back().program, "BLINKMOD.DLL");
-    EXPECT_EQ(system.children.back().tail, test_support::kTokenMarker + " STANDART");
+    EXPECT_EQ(system.children.back().tail, run::kTokenMarker + " STANDART");
     EXPECT_EQ(system.children.back().returnCode, 0);
   }
 }

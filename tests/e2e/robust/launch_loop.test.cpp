@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/launcher_probes/probe_report.h"
-#include "testbed/run/e2e.h"
+#include "tests/support/e2e.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/support/launch_token.h"
+#include "testbed/run/launch_token.h"
 
 namespace robust {
 
@@ -13,7 +13,7 @@ inline bool IsLaunchTail(const std::string& tail, const std::string& keyword) {
   const size_t blank = tail.rfind(' ');
   if (blank == std::string::npos || tail.substr(blank + 1) != keyword) return false;
   const std::string first = tail.substr(0, blank);
-  return first == test_support::kTokenMarker || first == test_support::LaunchToken();
+  return first == run::kTokenMarker || first == run::LaunchToken();
 }
 
 }  // namespace robust

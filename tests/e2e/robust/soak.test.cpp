@@ -310,8 +310,8 @@ int SoakRuns() {
 }
 
 TEST(SoakOnVirtualPc, RandomRunsEndCleanWithAllowedCodes) {
-  char folderTemplate[] = "/tmp/viren-soak-XXXXXX";
-  const fs::path scratch = mkdtemp(folderTemplate);
+  const fs::path scratch = run::ScratchFolder("viren-soak");
+  ASSERT_FALSE(scratch.empty());
   const fs::path dist = WatchedDist(scratch);
   const std::string shippedDatabase = ReadFile(dist / "DATA" / "PCI.DAT");
   ASSERT_FALSE(shippedDatabase.empty());
@@ -387,8 +387,7 @@ TEST(SoakOnVirtualPc, RandomRunsEndCleanWithAllowedCodes) {
   std::cout << "\n";
   RecordProperty("soak_runs", seen);
   RecordProperty("soak_failures", failed);
-  std::error_code ignored;
-  fs::remove_all(scratch, ignored);
+  run::RemoveScratchFolder(scratch);
 }
 
 }  // namespace

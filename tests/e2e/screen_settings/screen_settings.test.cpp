@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/cp866.h"
-#include "testbed/run/e2e.h"
+#include "tests/support/e2e.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // paints its first line, reads a key and ends with a code made of both.
 #include <gtest/gtest.h>
 
-#include "testbed/run/e2e.h"
+#include "tests/support/e2e.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/start/start_cases.h"
-#include "testbed/run/e2e.h"
+#include "tests/support/e2e.h"
 
 namespace {
 
@@ -187,14 +187,14 @@ TEST_P(StartProgram, TheWholeSystemHandsTheMenuCodeToTheMainApplication) {
     // exact token as the trace masks it.
     if (!seesChildren) return;
     ASSERT_EQ(result.ChildrenRunning("START.DLL").size(), 1u);
-    EXPECT_EQ(result.ChildrenRunning("START.DLL")[0].tail, test_support::kTokenMarker + " STANDART");
+    EXPECT_EQ(result.ChildrenRunning("START.DLL")[0].tail, run::kTokenMarker + " STANDART");
     const std::vector<run::Child> virmain = result.ChildrenRunning("VIRMAIN.DLL");
     if (c.virmainCode == nullptr) {
       EXPECT_TRUE(virmain.empty());
       return;
     }
     ASSERT_EQ(virmain.size(), 1u);
-    EXPECT_EQ(virmain[0].tail, test_support::kTokenMarker + " " + c.virmainCode);
+    EXPECT_EQ(virmain[0].tail, run::kTokenMarker + " " + c.virmainCode);
     EXPECT_EQ(result.waits.back().program, "VIRMAIN.DLL");
   });
 }

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "tests/support/cp866.h"
-#include "tests/support/launch_token.h"
+#include "testbed/run/launch_token.h"
 
 namespace start_cases {
 
-using test_support::LaunchToken;
+using run::LaunchToken;
 
 // The tail the launcher hands START.DLL.
-inline std::string LauncherTail() { return test_support::LauncherTail("STANDART"); }
+inline std::string LauncherTail() { return run::LauncherTail("STANDART"); }
 
 // ---- the launch guard ----
 

@@ -19,11 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "testbed/run/files.h"
 #include "tests/support/command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using run::ReadFile;
 using test_support::RunCommand;
 
 const std::string kDist = VIREN_HOST_DIST;
@@ -33,13 +35,6 @@ std::string Quote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -64,10 +59,12 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 10) {
 class TmuxRun {
  public:
   // viren-pc with `arguments`, or `program` (a command line) instead of ./viren-pc.
-  TmuxRun(int columns, int rows, const std::string& arguments, const std::string& program = "./viren-pc") {
+  // With `settle`, the modes after are noted only once Settled() says so: when what
+  // the program left behind has had its chance to end.
+  TmuxRun(int columns, int rows, const std::string& arguments, const std::string& program = "./viren-pc",
+          bool settle = false) {
     static int count = 0;
-    char pattern[] = "/tmp/viren-tmux-XXXXXX";
-    folder_ = mkdtemp(pattern);
+    folder_ = run::ScratchFolder("viren-tmux");
     fs::copy(kDist, folder_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy_file(VPC_PROBE, folder_ / "vpcprobe", fs::copy_options::overwrite_existing);
     socket_ = "viren-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++count);
@@ -76,6 +73,7 @@ class TmuxRun {
         << "stty -g > before\n"
         << "sh -c 'echo $$ > pid; exec " << program << " " << arguments << "' 2> stderr\n"
         << "echo $? > rc.part && mv rc.part rc\n"
+        << (settle ? "while [ ! -e settled ]; do sleep 0.05; done\n" : "")
         << "stty -g > after\n"
         << "exec sleep 600\n";
     Tmux("-f /dev/null new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
@@ -83,8 +81,7 @@ class TmuxRun {
   }
   ~TmuxRun() {
     Tmux("kill-server");
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    run::RemoveScratchFolder(folder_);
   }
 
   std::string Tmux(const std::string& command) const {
@@ -121,6 +118,7 @@ class TmuxRun {
     return static_cast<pid_t>(std::stol(ReadFile(folder_ / "pid")));
   }
   std::string File(const std::string& name) const { return ReadFile(folder_ / name); }
+  void Settled() const { std::ofstream(folder_ / "settled"); }
   const fs::path& Folder() const { return folder_; }
 
   // The exit code of the first run of `program`, from the trace; -1 before it ended.
@@ -362,31 +360,137 @@ TEST_F(TerminalTest, RunScriptChecksItsOptions) {
     const char* arguments;
     int status;
     const char* says;
+    const char* environment = "";
   };
   const Case cases[] = {
+      // A display that does not answer: refused before anything is built.
+      {"--dosbox", 2, "run.sh: DOSBox needs a display; the display :987 does not answer", "DISPLAY=:987"},
+      {"--dosbox", 2, "run.sh: DOSBox needs a display and $DISPLAY is not set", "DISPLAY="},
       {"--help", 0, "usage: ./run.sh [OPTION]..."},
       {"--bogus", 2, "run.sh: unknown option '--bogus'"},
       {"--lang french", 2, "--lang: english or russian, not 'french'"},
       {"--inf /no/such/test.inf", 2, "--inf: cannot read /no/such/test.inf"},
       {"--pcidat", 2, "--pcidat needs a file"},
+      {"--lang=french", 2, "--lang: english or russian, not 'french'"},
+      {"--pcidat=/", 2, "--pcidat: / is a folder, not a file"},
+      {"--plain=yes", 2, "--plain takes no value"},
+      // Paths are the caller's: from /tmp, the repository's file is not there.
+      {"--inf data/INF/test.inf", 2, "--inf: cannot read data/INF/test.inf"},
+      {"--pcidat /etc/hostname --full-pcidat", 2, "--pcidat and --full-pcidat name two databases"},
   };
   for (const Case& c : cases) {
-    const test_support::CommandResult result = RunCommand(Quote(kSource + "/run.sh") + " " + c.arguments + " 2>&1");
+    const test_support::CommandResult result = RunCommand("cd /tmp && " + std::string(c.environment) + " " +
+                                                          Quote(kSource + "/run.sh") + " " + c.arguments + " 2>&1");
+    EXPECT_EQ(result.output.find("building"), std::string::npos) << c.arguments << ": built before refusing";
     EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << ": " << result.output;
     EXPECT_EQ(result.status, c.status) << c.arguments << ": " << result.output;
   }
 }
 
+// The process `name` that `parent` started, or 0.
+pid_t ChildNamed(pid_t parent, const std::string& name) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+    // "pid (comm) state ppid ...": the name may hold blanks, so read from its ')'.
+    const std::string stat = ReadFile(entry.path() / "stat");
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && stat.substr(open + 1, close - open - 1) == name) return std::stoi(stat);
+  }
+  return 0;
+}
+
+// Processes whose working folder is `folder` or under it (or was, before it went).
+int ProgramsIn(const fs::path& folder) {
+  int count = 0;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+    std::error_code unreadable;
+    const std::string cwd = fs::read_symlink(entry.path() / "cwd", unreadable).string();
+    if (!unreadable && cwd.rfind(folder.string(), 0) == 0) ++count;
+  }
+  return count;
+}
+
+struct ScriptEndCase {
+  const char* name;
+  bool toViewer;  // the signal goes to viren-pc, else to run.sh
+  int signal;
+  int status;     // run.sh's exit status as the shell reports it
+};
+
+void PrintTo(const ScriptEndCase& c, std::ostream* out) { *out << c.name; }
+
+class RunScriptEndsTest : public TerminalTest, public testing::WithParamInterface<ScriptEndCase> {};
+
+// However run.sh or its virtual PC is stopped, even outright: it ends while the menu
+// is still up, the terminal is as it was, and nothing of the run is left.
+TEST_P(RunScriptEndsTest, GiveTheTerminalBackAndLeaveNothing) {
+  const ScriptEndCase& c = GetParam();
+  TmuxRun run(90, 30, "--plain", Quote(kSource + "/run.sh"), /*settle=*/true);
+  ASSERT_TRUE(WaitFor([&] { return run.ScreenHas("Выход из программы"); }, 120)) << run.File("stderr");
+  const pid_t script = run.Pid();
+  pid_t viewer = 0;
+  ASSERT_TRUE(WaitFor([&] { return (viewer = ChildNamed(script, "viren-pc")) != 0; })) << "no viren-pc under run.sh";
+  std::error_code error;
+  const fs::path stage = fs::read_symlink("/proc/" + std::to_string(viewer) + "/cwd", error);
+  ASSERT_FALSE(error);
+  ASSERT_EQ(stage.parent_path(), fs::path(kSource) / "build" / "run");
+
+  kill(c.toViewer ? viewer : script, c.signal);
+  EXPECT_EQ(run.Status(), c.status) << c.name << ": " << run.File("stderr");
+  EXPECT_TRUE(WaitFor([&] { return ProgramsIn(stage) == 0; })) << c.name << ": programs of the run left running";
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(stage); })) << c.name << ": " << stage << " left";
+  run.Settled();
+  ASSERT_TRUE(WaitFor([&] { return !run.File("after").empty(); })) << c.name;
+  EXPECT_EQ(run.File("after"), run.File("before")) << c.name << ": terminal modes";
+  EXPECT_EQ(run.Display("#{alternate_on}"), "0") << c.name << ": still in the alternate screen";
+  EXPECT_EQ(run.Display("#{cursor_flag}"), "1") << c.name << ": cursor hidden";
+  EXPECT_FALSE(run.ScreenHas("░")) << c.name << ": the page is left on the terminal";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayOut, RunScriptEndsTest,
+    testing::Values(ScriptEndCase{"VirenPcKilled", true, SIGKILL, 128 + SIGKILL},
+                    ScriptEndCase{"RunScriptTerminated", false, SIGTERM, 128 + SIGTERM},
+                    ScriptEndCase{"RunScriptHungUp", false, SIGHUP, 128 + SIGHUP},
+                    ScriptEndCase{"RunScriptKilled", false, SIGKILL, 128 + SIGKILL}),
+    [](const testing::TestParamInfo<ScriptEndCase>& info) { return std::string(info.param.name); });
+
+// A terminal that cannot place the cursor: refused before any work, with a way that
+// works from there.
+TEST_F(TerminalTest, ADumbTerminalIsRefusedWithAHintThatWorks) {
+  {
+    TmuxRun run(90, 30, "", "env TERM=dumb " + Quote(kSource + "/run.sh"));
+    EXPECT_EQ(run.Status(), 2);
+    EXPECT_NE(run.File("stderr").find("run.sh: this terminal (TERM=dumb) cannot show the page"), std::string::npos)
+        << run.File("stderr");
+    EXPECT_NE(run.File("stderr").find("viren-pc --keys"), std::string::npos) << run.File("stderr");
+    EXPECT_EQ(run.File("stderr").find("building"), std::string::npos) << "built before refusing";
+  }
+  TmuxRun run(90, 30, "--pci none", "env TERM=dumb ./viren-pc");
+  EXPECT_EQ(run.Status(), 2);
+  EXPECT_NE(run.File("stderr").find("cannot draw on this terminal (TERM=dumb)"), std::string::npos)
+      << run.File("stderr");
+}
+
 TEST_F(TerminalTest, RunScriptStagesItsFilesAndLeavesTheInstallationAlone) {
   const std::string shipped = ReadFile(kDist + "/INF/test.inf");
-  char pattern[] = "/tmp/viren-inf-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path inf = fs::path(pattern) / "test.inf";
+  const fs::path folder = run::ScratchFolder("viren-inf");
+  ASSERT_FALSE(folder.empty());
+  const fs::path inf = folder / "test.inf";
   // Timer values of its own, and a Russian menu that --lang makes English.
   std::ofstream(inf, std::ios::binary) << "language=[russian]\r\nchtimer1=[200]\r\n";
   const fs::path runs = fs::path(kSource) / "build" / "run";
   {
-    TmuxRun run(90, 30, "--plain --lang english --inf " + Quote(inf.string()), Quote(kSource + "/run.sh"));
+    // The file named from the folder run.sh is started in (the pane's, a sibling of
+    // the file's under /tmp), with the option's value after an equals sign.
+    const std::string relative = (fs::path("..") / inf.parent_path().filename() / "test.inf").string();
+    TmuxRun run(90, 30, "--plain --lang=english --inf=" + Quote(relative), Quote(kSource + "/run.sh"));
     ASSERT_TRUE(WaitFor([&] { return run.ScreenHas("Exit from the program"); }, 60)) << run.File("stderr");
     EXPECT_EQ(ReadFile(kDist + "/INF/test.inf"), shipped) << "the build's settings file was changed";
     run.Keys({"Escape"});
@@ -399,7 +503,7 @@ TEST_F(TerminalTest, RunScriptStagesItsFilesAndLeavesTheInstallationAlone) {
     staged |= ReadFile(entry.path() / "INF" / "test.inf").find("chtimer1=[200]") != std::string::npos;
   }
   EXPECT_FALSE(staged) << "the run's copy of the installation was left in " << runs;
-  fs::remove_all(pattern, ignored);
+  run::RemoveScratchFolder(folder);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/start/start_cases.h"
-#include "testbed/run/e2e.h"
+#include "tests/support/e2e.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testbed/run/files.h"
 #include "tests/support/command.h"
 
 namespace {
@@ -25,12 +26,7 @@ const std::string kViren = kDist + "/viren-pc";
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using run::ReadFile;
 
 struct Outcome {
   int status = -1;
@@ -41,15 +37,11 @@ struct Outcome {
 class VirenPcTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/viren-outcome-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
+    scratch_ = run::ScratchFolder("viren-outcome");
+    ASSERT_FALSE(scratch_.empty());
     fs::copy(kDist, scratch_ / "dist", fs::copy_options::recursive);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(scratch_, ignored);
-  }
+  void TearDown() override { run::RemoveScratchFolder(scratch_); }
   // viren-pc with `arguments` (shell words), started in `folder` (the scratch copy of
   // dist unless given).
   Outcome Run(const std::string& arguments, const fs::path& folder = {}) {
@@ -85,13 +77,54 @@ TEST_F(VirenPcTest, FailuresExitNonZeroAndSayWhy) {
        "the run had no key wait 5"},
       {"unknown trace kind", "--trace t.jsonl --trace-events keys,disks", 2, "unknown kind 'disks'"},
       {"no such program", "--keys Esc NOPE.COM", 2, "no program NOPE.COM in the current directory"},
+      {"unknown statement", "--keys Esc --pci=" + Quote((scratch_ / "foo.pci").string()), 2,
+       "foo.pci: line 1: unknown statement 'foo'"},
+      {"a program as the machine file", "--keys Esc --pci /bin/true", 2,
+       "--pci: /bin/true: line 1: byte 7Fh is not text"},
+      {"a folder as the machine file", "--keys Esc --pci /tmp", 2, "--pci: /tmp: is a folder, not a PCI description"},
+      {"screenshot onto a folder", "--keys Esc --screenshot=/tmp", 2, "--screenshot: /tmp is a folder, not a file"},
+      {"unknown option", "--keys Esc --bogus", 2, "viren-pc: The following argument was not expected: --bogus"},
+      {"option without its value", "--keys", 2, "viren-pc: --keys: 1 required SCRIPT missing"},
+      {"two programs", "--keys Esc launcher START.DLL", 2, "not expected: START.DLL"},
+      {"read fault of a file that is not there", "--keys Esc --fail-read NOFILE.TXT:1", 2, "--fail-read: no file NOFILE.TXT"},
+      {"bad read fault", "--keys Esc --fail-read=NOFILE.TXT", 2, "--fail-read: PATH:OFFSET[:ERROR], not 'NOFILE.TXT'"},
   };
+  std::ofstream(scratch_ / "foo.pci") << "foo\n";
   for (const Case& c : cases) {
     const Outcome outcome = Run(c.arguments);
     EXPECT_EQ(outcome.status, c.status) << c.name << ": " << outcome.err;
     EXPECT_TRUE(Has(outcome.err, c.says)) << c.name << ": " << outcome.err;
+    // Refused before the run (no summary), and nothing of the input echoed raw.
+    if (c.status == 2) {
+      EXPECT_FALSE(Has(outcome.err, "viren-pc: launcher ")) << c.name << ": " << outcome.err;
+    }
+    EXPECT_EQ(outcome.err.find_first_of(std::string("\0\x1b\x7f", 3)), std::string::npos) << c.name;
   }
   EXPECT_FALSE(fs::exists(scratch_ / "dist" / "x.png")) << "no screenshot of a wait that never came";
+}
+
+TEST_F(VirenPcTest, HelpAndVersionAnswerOnStandardOutput) {
+  Outcome outcome = Run("--help");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(Has(outcome.out, "usage: viren-pc [OPTION]... [PROGRAM]")) << outcome.out;
+  EXPECT_TRUE(Has(outcome.out, "Exit status:")) << outcome.out;
+  EXPECT_EQ(outcome.err, "");
+  outcome = Run("--version");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "viren-pc (System VIREN 4.0.569)\n");
+}
+
+// A program the launcher cannot start shows in the trace and the summary with its
+// DOS error, and the launcher goes on.
+TEST_F(VirenPcTest, AProgramThatCannotStartIsReported) {
+  fs::remove(scratch_ / "dist" / "START.DLL");
+  const std::string trace = (scratch_ / "t.jsonl").string();
+  const Outcome outcome = Run("--pci none --keys Esc --trace=" + Quote(trace) + " --trace-events=exec");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(Has(outcome.err, "START.DLL \"<launch token> STANDART\"          not started (DOS error 2, file not found)"))
+      << outcome.err;
+  EXPECT_TRUE(Has(ReadFile(trace), "\"ev\":\"exec-end\",\"prog\":\"launcher\",\"depth\":1,\"file\":\"START.DLL\",\"error\":2"))
+      << ReadFile(trace);
 }
 
 TEST_F(VirenPcTest, ProgramsComeFromTheInstallationFolderWhereverItStarts) {

@@ -3,6 +3,8 @@
 
 #include <random>
 
+#include "tests/support/strings.h"
+
 namespace name_database {
 namespace {
 
@@ -62,7 +64,6 @@ bool Passes(const Record& record, char filter) {
 
 }  // namespace
 
-std::string Text(StringView text) { return std::string(reinterpret_cast<const char*>(text.Chars()), text.Length()); }
 
 std::string ModelVendorName(const std::string& file, const VendorQuery& query) {
   for (const Record& record : Records(file)) {
@@ -95,7 +96,7 @@ std::string ModelDigestRow(const std::string& file) {
   std::string row;
   auto add = [&row](const std::string& answer) {
     uint8_t digits[6];
-    Digest(StringView(reinterpret_cast<const uint8_t*>(answer.data()), static_cast<uint8_t>(answer.size())), digits);
+    Digest(test_support::View(answer), digits);
     row.append(reinterpret_cast<const char*>(digits), 6);
   };
   for (const VendorQuery& query : kVendorQueries) add(ModelVendorName(file, query));

@@ -25,7 +25,6 @@ std::vector<GeneratedFile> GeneratedFiles();
 std::string ModelVendorName(const std::string& file, const VendorQuery& query);
 std::string ModelDeviceName(const std::string& file, const DeviceQuery& query);
 
-std::string Text(StringView text);
 // The digest row the probe shows for `file`: every query's digest, vendor queries first.
 std::string ModelDigestRow(const std::string& file);
 

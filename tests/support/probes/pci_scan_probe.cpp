@@ -46,8 +46,7 @@ void ProgramStartup() {}
 void ProgramMain() {
   console::SetTextAttribute(0x07);
   console::ClearScreen();
-  ScanPciClasses();
-  const PciScan& r = PciScanRecord;
+  const PciScan r = ScanPciClasses();
   ShortString line;
   Add(line, HexByte(r.BiosPresent));
   Add(line, HexByte(r.VersionMajor));

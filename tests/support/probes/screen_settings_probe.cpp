@@ -31,10 +31,10 @@ void ProgramStartup() {}
 void ProgramMain() {
   console::SetTextAttribute(0x07);
   console::ClearScreen();
-  ReadSettings();
-  WriteTextAt(1, 1, 0x1F, language);
-  WriteNumberAt(1, 2, chtimer1);
-  WriteNumberAt(11, 2, chtimer2);
+  const Settings settings = ReadSettings();
+  WriteTextAt(1, 1, 0x1F, settings.language);
+  WriteNumberAt(1, 2, settings.chtimer1);
+  WriteNumberAt(11, 2, settings.chtimer2);
 
   DrawBox(1, 10, 5, 20, 8, 1, 3);
   DrawBox(2, 30, 5, 35, 8, 15, 1);

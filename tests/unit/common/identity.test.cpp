@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/support/launch_token.h"
+#include "testbed/run/launch_token.h"
 #include "tests/support/strings.h"
 
 namespace {
@@ -39,7 +39,7 @@ TEST(SystemIdentityTextTest, LaunchTokenIsTheBuildSetting) {
   std::string token = Str(SystemIdentityText(1));
   EXPECT_EQ(token.size(), 40u);
   for (unsigned char c : token) EXPECT_GT(c, 32) << "a character of code 32 or less";
-  EXPECT_TRUE(token == test_support::LaunchToken()) << "identity text 1 differs from VIREN_LAUNCH_TOKEN";
+  EXPECT_TRUE(token == run::LaunchToken()) << "identity text 1 differs from VIREN_LAUNCH_TOKEN";
   EXPECT_TRUE(Str(SystemIdentityText(1)) == token) << "the same text at every call";
 }
 

@@ -10,13 +10,13 @@
 
 #include "launcher/child_run.h"
 #include "platform/platform.h"
-#include "tests/support/launch_token.h"
+#include "testbed/run/launch_token.h"
 #include "tests/unit/launcher/scripted_pc.h"
 
 namespace {
 
 // The launch token of this build, from the build setting.
-const std::string& ExpectedToken() { return test_support::LaunchToken(); }
+const std::string& ExpectedToken() { return run::LaunchToken(); }
 
 // The tail DOS must get: length byte, token, one blank, keyword, 0Dh.
 std::vector<uint8_t> TailOf(const std::string& keyword) {
@@ -191,16 +191,6 @@ TEST(MenuCodeTest, FromTheStartProgramsReturnCode) {
     EXPECT_EQ(MenuCodeOf(c.started, c.returnCode), c.menuCode)
         << "started " << c.started << " return code " << c.returnCode;
   }
-}
-
-TEST(CommandTailTest, CutAtTheDosLimit) {
-  CommandTail tail;
-  BoundedString<120> longKeyword;
-  for (int i = 0; i < 120; ++i) longKeyword.Append('K');
-  BuildCommandTail("TOKEN", longKeyword, tail);
-  EXPECT_EQ(tail.bytes[0], 126);
-  EXPECT_EQ(tail.bytes[1 + 126], 0x0D);
-  EXPECT_EQ(tail.bytes[6], ' ');
 }
 
 }  // namespace

@@ -74,6 +74,12 @@ DosError DosResizeOwnBlock(uint16_t paragraphs) {
 
 uint16_t ResidentParagraphs() { return 1100; }
 
+// The launcher never reads its own tail; the launch protocol's module links it.
+const uint8_t* DosCommandTail() {
+  static const uint8_t empty[2] = {0, 0x0D};
+  return empty;
+}
+
 uint32_t DosGetVector(uint8_t number) { return scripted::vectors[number]; }
 void DosSetVector(uint8_t number, uint32_t vector) { scripted::vectors[number] = vector; }
 

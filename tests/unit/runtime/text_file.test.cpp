@@ -13,32 +13,22 @@
 #include "platform/host/virtual_pc.h"
 #include "runtime/console.h"
 #include "runtime/program.h"
+#include "testbed/run/files.h"
 #include "tests/support/text_page.h"
 #include "tests/unit/runtime/test_support.h"
 
 namespace {
 
+using run::WriteFile;
 using runtime_test::Str;
 
 // Each test runs in a fresh directory of its own, which is the DOS current directory.
 class TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/viren-text-file-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
+    ASSERT_FALSE(folder_.path().empty());
     vpc::Reset();
     console::Startup();
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
-  }
-
-  static void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
   }
 
   // Every line as ReadLine gives it, while the file is not at its end.
@@ -55,8 +45,7 @@ class TextFileTest : public ::testing::Test {
     return lines;
   }
 
-  std::filesystem::path directory_;
-  std::filesystem::path previous_;
+  const run::CurrentScratchFolder folder_{"viren-text-file"};
 };
 
 using Lines = std::vector<std::string>;

@@ -1,7 +1,6 @@
 // The start program's main sequence: the launch guard's verdict on command tails,
 // with the exit code, the screen it leaves and the keys it takes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -10,6 +9,7 @@
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
 #include "start/start_program.h"
+#include "testbed/run/files.h"
 #include "tests/e2e/start/start_cases.h"
 #include "tests/support/strings.h"
 #include "tests/support/text_page.h"
@@ -45,20 +45,11 @@ class MainSequence : public ::testing::Test {
  protected:
   void SetUp() override {
     vpc::Reset();
-    char folder[] = "/tmp/start-main-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-    ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
-    ASSERT_EQ(chdir(folder), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(previous_), 0);
-    rmdir(folder_.c_str());
+    ASSERT_FALSE(folder_.path().empty());
   }
 
  private:
-  std::string folder_;
-  char previous_[4096] = {};
+  const run::CurrentScratchFolder folder_{"start-main"};
 };
 
 TEST_F(MainSequence, GuardDecidesByTheTailAlone) {

@@ -8,9 +8,7 @@
 
 #include "common/identity.h"
 #include "platform/host/virtual_pc.h"
-#include "start/settings/settings.h"
 #include "start/start_menu.h"
-#include "start/start_state.h"
 #include "tests/support/cp866.h"
 #include "tests/support/text_page.h"
 
@@ -25,17 +23,21 @@ constexpr char kBlock = '\xDB';
 constexpr char kHorizontal = '\xC4';
 constexpr char kVertical = '\xB3';
 
+// The menu's input as the main sequence makes it: the language setting `lang`
+// parsed, and the display texts.
+MenuInput menuInput;
+
 void PrepareMenu(const char* lang, bool controller) {
   vpc::Reset();
-  language = StringView(reinterpret_cast<const uint8_t*>(lang), static_cast<uint8_t>(strlen(lang)));
-  ControllerPresent = controller;
-  RussianDisplayText = SystemIdentityText(3);
-  EnglishDisplayText = SystemIdentityText(4);
+  menuInput.language = MenuLanguageOf(StringView(reinterpret_cast<const uint8_t*>(lang), static_cast<uint8_t>(strlen(lang))));
+  menuInput.ControllerPresent = controller;
+  menuInput.RussianDisplayText = SystemIdentityView(Identity::kRussianDisplayText);
+  menuInput.EnglishDisplayText = SystemIdentityView(Identity::kEnglishDisplayText);
 }
 
 uint8_t RunWithKeys(const std::vector<uint16_t>& keys) {
   vpc::PushKeys(keys.data(), static_cast<int>(keys.size()));
-  return RunStartMenu();
+  return RunStartMenu(menuInput);
 }
 
 void ExpectSpans(const std::vector<Span>& spans) {

@@ -9,6 +9,7 @@
 #include "platform/host/dos_path.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
+#include "testbed/run/files.h"
 
 namespace fs = std::filesystem;
 
@@ -18,23 +19,16 @@ namespace {
 class DosFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/vpc-dos-XXXXXX";
-    folder_ = mkdtemp(name);
-    fs::create_directories(folder_ / "INF");
-    fs::create_directories(folder_ / "DATA");
-    std::ofstream(folder_ / "INF" / "Test.Inf") << "language=[english]\r\n";
-    std::ofstream(folder_ / "readme") << "r";
-    saved_ = fs::current_path();
-    fs::current_path(folder_);
+    ASSERT_FALSE(folder_.path().empty());
+    const fs::path& folder = folder_.path();
+    fs::create_directories(folder / "INF");
+    fs::create_directories(folder / "DATA");
+    std::ofstream(folder / "INF" / "Test.Inf") << "language=[english]\r\n";
+    std::ofstream(folder / "readme") << "r";
     vpc::Reset();
   }
-  void TearDown() override {
-    vpc::Reset();
-    fs::current_path(saved_);
-    fs::remove_all(folder_);
-  }
-  fs::path folder_;
-  fs::path saved_;
+  void TearDown() override { vpc::Reset(); }
+  const run::CurrentScratchFolder folder_{"vpc-dos"};
 };
 
 TEST_F(DosFiles, PathsResolveComponentByComponentIgnoringCase) {

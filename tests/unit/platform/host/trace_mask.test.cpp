@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
+#include "testbed/run/files.h"
 
 namespace {
 
@@ -111,10 +110,7 @@ class TraceMask : public ::testing::Test {
   }
   std::string Written() {
     vpc::FlushTrace();
-    std::ifstream file(path_);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return run::ReadFile(path_);
   }
   static void SetSecret(const std::string& secret) {
     vpc::SetTraceMask(reinterpret_cast<const uint8_t*>(secret.data()), static_cast<uint8_t>(secret.size()));

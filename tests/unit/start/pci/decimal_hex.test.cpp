@@ -10,9 +10,7 @@
 
 namespace {
 
-ShortString Text(const std::string& s) {
-  return ShortString(StringView(reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint8_t>(s.size())));
-}
+ShortString Text(const std::string& s) { return ShortString(test_support::View(s)); }
 
 
 std::string Convert(const std::string& decimal) {

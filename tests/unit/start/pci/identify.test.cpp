@@ -85,12 +85,10 @@ TEST(IdentifyController, NamesTheDisplayDeviceAndComparesExactly) {
     scripted::Reset();
     scripted::SetPciMachine(c.machine);
     if (c.file) scripted::SetFile(c.file, c.database);
-    PciScanRecord = PciScan{};
-    VendorName.Clear();
-    DeviceName.Clear();
-    EXPECT_EQ(IdentifyController(), c.present) << c.name;
-    EXPECT_EQ(test_support::Str(VendorName), c.vendorName) << c.name;
-    EXPECT_EQ(test_support::Str(DeviceName), c.deviceName) << c.name;
+    const Identification found = IdentifyController();
+    EXPECT_EQ(found.present, c.present) << c.name;
+    EXPECT_EQ(test_support::Str(found.VendorName), c.vendorName) << c.name;
+    EXPECT_EQ(test_support::Str(found.DeviceName), c.deviceName) << c.name;
     EXPECT_EQ(scripted::OpenFiles(), 0) << c.name;
   }
 }
@@ -98,10 +96,10 @@ TEST(IdentifyController, NamesTheDisplayDeviceAndComparesExactly) {
 TEST(IdentifyController, VendorNotFoundTextIsThirtyCharacters) {
   scripted::Reset();
   scripted::SetPciMachine(DisplayMachine(0x030000, 0xABCD, 0x0001));
-  PciScanRecord = PciScan{};
-  EXPECT_FALSE(IdentifyController());
-  EXPECT_EQ(VendorName.Length(), 30);
-  EXPECT_EQ(test_support::Str(VendorName).substr(24), "ABCD ]");
+  const Identification found = IdentifyController();
+  EXPECT_FALSE(found.present);
+  EXPECT_EQ(found.VendorName.Length(), 30);
+  EXPECT_EQ(test_support::Str(found.VendorName).substr(24), "ABCD ]");
 }
 
 }  // namespace

@@ -39,14 +39,14 @@ class PciDescriptions : public ::testing::Test {
     fs::create_directories(dir_ / "data");
     fs::copy_file(kSource + "/data/DATA/PCI.DAT", dir_ / "data" / "pci.dat");
   }
-  bool Identify(const std::string& machine) {
+  // Identification on the machine of the description, and the scan record it went by.
+  Identification Identify(const std::string& machine) {
     vpc::Reset();
     EXPECT_TRUE(vpc::LoadPciDescription((kSource + "/testbed/pci_descriptions/" + machine).c_str())) << machine;
-    PciScanRecord = PciScan{};
-    VendorName.Clear();
-    DeviceName.Clear();
+    scan_ = ScanPciClasses();
     return IdentifyController();
   }
+  PciScan scan_ = {};
   fs::path previous_;
   fs::path dir_;
 };
@@ -64,33 +64,37 @@ TEST_F(PciDescriptions, ShippedDatabaseNamesTheControllerOnly) {
       {"no-bios.pci", false, 0, kNotFoundFirst + "0000 ]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Identify(c.pci), c.present) << c.pci;
-    EXPECT_EQ(PciScanRecord.Display.SearchStep, c.displayStep) << c.pci;
-    EXPECT_EQ(test_support::Str(VendorName), c.vendorName) << c.pci;
+    const Identification found = Identify(c.pci);
+    EXPECT_EQ(found.present, c.present) << c.pci;
+    EXPECT_EQ(scan_.Display.SearchStep, c.displayStep) << c.pci;
+    EXPECT_EQ(test_support::Str(found.VendorName), c.vendorName) << c.pci;
   }
-  EXPECT_TRUE(Identify("controller.pci"));
-  EXPECT_EQ(test_support::Str(DeviceName), "MORAY Pentium PCI Chipset (KWX)");
-  EXPECT_EQ(PciScanRecord.Display.Bar[0], 0xE0000008u);
-  EXPECT_EQ(PciScanRecord.Display.InterruptLine, 0x0B);
-  EXPECT_EQ(PciScanRecord.MassStorage.SearchStep, 7) << "IDE with interface 80h is no 010100h";
-  EXPECT_EQ(PciScanRecord.Network.VendorId, 0x10EC);
-  EXPECT_EQ(PciScanRecord.Bridge.SearchStep, 1);
-  EXPECT_EQ(PciScanRecord.BusCount, 1);
+  const Identification found = Identify("controller.pci");
+  EXPECT_TRUE(found.present);
+  EXPECT_EQ(test_support::Str(found.DeviceName), "MORAY Pentium PCI Chipset (KWX)");
+  EXPECT_EQ(scan_.Display.Bar[0], 0xE0000008u);
+  EXPECT_EQ(scan_.Display.InterruptLine, 0x0B);
+  EXPECT_EQ(scan_.MassStorage.SearchStep, 7) << "IDE with interface 80h is no 010100h";
+  EXPECT_EQ(scan_.Network.VendorId, 0x10EC);
+  EXPECT_EQ(scan_.Bridge.SearchStep, 1);
+  EXPECT_EQ(scan_.BusCount, 1);
 }
 
 TEST_F(PciDescriptions, OtherDisplayControllerIsNotAccepted) {
   ShipDatabase();
-  EXPECT_FALSE(Identify("other-display.pci"));
-  EXPECT_EQ(PciScanRecord.Display.SearchStep, 5);
-  EXPECT_EQ(PciScanRecord.Display.VendorId, 0x4B57);
-  EXPECT_EQ(VendorName.Length(), 40);
-  EXPECT_EQ(test_support::Str(VendorName), test_support::Str(DeviceName));
+  const Identification found = Identify("other-display.pci");
+  EXPECT_FALSE(found.present);
+  EXPECT_EQ(scan_.Display.SearchStep, 5);
+  EXPECT_EQ(scan_.Display.VendorId, 0x4B57);
+  EXPECT_EQ(found.VendorName.Length(), 40);
+  EXPECT_EQ(test_support::Str(found.VendorName), test_support::Str(found.DeviceName));
 }
 
 TEST_F(PciDescriptions, WithoutTheDatabaseTheControllerIsNotNamed) {
-  EXPECT_FALSE(Identify("controller.pci"));
-  EXPECT_EQ(test_support::Str(VendorName), kNotFoundFirst + "4B57 ]");
-  EXPECT_EQ(test_support::Str(DeviceName), "");
+  const Identification found = Identify("controller.pci");
+  EXPECT_FALSE(found.present);
+  EXPECT_EQ(test_support::Str(found.VendorName), kNotFoundFirst + "4B57 ]");
+  EXPECT_EQ(test_support::Str(found.DeviceName), "");
 }
 
 }  // namespace

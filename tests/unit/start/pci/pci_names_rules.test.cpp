@@ -8,11 +8,13 @@
 
 #include "start/pci/pci_names.h"
 #include "tests/support/name_database/model.h"
+#include "tests/support/strings.h"
 #include "tests/unit/start/pci/recording_pc.h"
 
 namespace {
 
 using namespace name_database;
+using test_support::Str;
 
 std::string Shown(const std::string& text) {
   std::string out;
@@ -35,13 +37,13 @@ TEST(PciNamesRules, GeneratedFilesGiveThePlainRulesAnswers) {
     scripted::Reset();
     scripted::SetFile("DATA\\PCI.DAT", file.bytes);
     for (const VendorQuery& q : kVendorQueries) {
-      EXPECT_EQ(Shown(Text(LookupVendorName(View(q.kind), View(q.vendorKey), q.filter))), Shown(ModelVendorName(file.bytes, q)))
+      EXPECT_EQ(Shown(Str(LookupVendorName(View(q.kind), View(q.vendorKey), q.filter))), Shown(ModelVendorName(file.bytes, q)))
           << "LookupVendorName(\"" << q.kind << "\", \"" << q.vendorKey << "\", '" << q.filter << "')";
     }
     for (const DeviceQuery& q : kDeviceQueries) {
       const ShortString name =
           LookupDeviceName(View(q.kind), View(q.deviceKey), View(q.vendorKey), View(q.vendorName), q.filter);
-      EXPECT_EQ(Shown(Text(name)), Shown(ModelDeviceName(file.bytes, q)))
+      EXPECT_EQ(Shown(Str(name)), Shown(ModelDeviceName(file.bytes, q)))
           << "LookupDeviceName(\"" << q.kind << "\", \"" << q.deviceKey << "\", \"" << q.vendorKey
           << "\", \"" << Shown(q.vendorName) << "\", '" << q.filter << "')";
     }

@@ -32,12 +32,10 @@ PciMachine Machine(std::vector<PciDevice> devices) {
   return m;
 }
 
-const PciScan& Scan(const PciMachine& machine) {
+PciScan Scan(const PciMachine& machine) {
   scripted::Reset();
   scripted::SetPciMachine(machine);
-  PciScanRecord = PciScan{};
-  ScanPciClasses();
-  return PciScanRecord;
+  return ScanPciClasses();
 }
 
 bool AllZero(const void* data, size_t size) {

@@ -1,5 +1,6 @@
 // The recording hook behind the controller detection tests: the virtual PC's PCI
-// BIOS and DOS files, each platform call recorded on its way (linked with --wrap).
+// BIOS and DOS files, each platform call recorded on its way by the virtual PC's
+// call recorder.
 #include "tests/unit/start/pci/recording_pc.h"
 
 #include <unistd.h>
@@ -8,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/host/call_recorder.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
 #include "runtime/program.h"
+#include "testbed/pci_model/pci_description.h"
+#include "testbed/run/files.h"
 
 namespace fs = std::filesystem;
 
@@ -23,45 +27,54 @@ int opens;
 int reads;
 
 // The scratch folder the virtual PC takes as its current directory, for the process.
-struct ScratchFolder {
-  fs::path path;
-  ScratchFolder() {
-    char pattern[] = "/tmp/pci-unit-XXXXXX";
-    path = mkdtemp(pattern);
+const fs::path& Folder() {
+  static const run::CurrentScratchFolder folder("pci-unit");
+  return folder.path();
+}
+
+// The machine as the virtual PC's PCI BIOS serves it.
+pci_model::PciDescription Description(const PciMachine& machine) {
+  pci_model::PciDescription description;
+  description.bios = machine.bios;
+  if (!machine.bios) return description;
+  description.signature = machine.signature;
+  description.versionMajor = machine.versionMajor;
+  description.versionMinor = machine.versionMinor;
+  description.lastBusGiven = true;
+  description.lastBus = machine.lastBus;
+  for (const PciDevice& d : machine.devices) {
+    pci_model::PciDevice device;
+    device.bus = d.bus;
+    device.devfn = d.devFn;
+    pci_model::SetClassCode(device, d.classCode);
+    pci_model::SetVendorId(device, d.vendorId);
+    pci_model::SetDeviceId(device, d.deviceId);
+    pci_model::SetRevision(device, d.revision);
+    pci_model::SetInterruptLine(device, d.interruptLine);
+    for (int bar = 0; bar < 6; ++bar) pci_model::SetBar(device, bar, d.bars[bar]);
+    for (uint8_t offset : d.failingOffsets) device.failingOffsets.set(offset);
+    description.devices.push_back(device);
   }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::current_path("/tmp", ignored);
-    fs::remove_all(path, ignored);
+  return description;
+}
+
+// Every platform call of the code under test, counted and kept on its way.
+class Recorder : public vpc::CallRecorder {
+ public:
+  void BeforeBiosCall(uint8_t vector, const platform::Registers& regs) override {
+    calls.push_back({vector, regs.eax, regs.ebx, regs.ecx, regs.esi, regs.edi});
   }
+  // A BIOS leaves the upper halves as it likes: code that relies on them shows here.
+  void AfterBiosCall(uint8_t, platform::Registers& regs) override { regs.ebx |= 0xABCD0000; }
+  void Opened(uint16_t handle) override {
+    ++opens;
+    handles.insert(handle);
+  }
+  void ReadCalled(uint16_t) override { ++reads; }
+  void Closed(uint16_t handle) override { handles.erase(handle); }
 };
 
-const fs::path& Folder() {
-  static const ScratchFolder folder;
-  return folder.path;
-}
-
-std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
-
-// The machine as testbed/pci_descriptions/README.md describes one.
-std::string Description(const PciMachine& machine) {
-  if (!machine.bios) return "bios none\n";
-  std::string text = "bios signature " + Hex(machine.signature, 8) + "\nbios version " + Hex(machine.versionMajor, 2) +
-                     " " + Hex(machine.versionMinor, 2) + "\nbios lastbus " + Hex(machine.lastBus, 2) + "\n";
-  for (const PciDevice& d : machine.devices) {
-    const std::string at = Hex(d.bus, 2) + ":" + Hex(d.devFn >> 3, 2) + "." + Hex(d.devFn & 7, 1);
-    text += "device " + at + " class " + Hex(d.classCode, 6) + " vendor " + Hex(d.vendorId, 4) + " id " +
-            Hex(d.deviceId, 4) + " rev " + Hex(d.revision, 2) + " irq " + Hex(d.interruptLine, 2);
-    for (int bar = 0; bar < 6; ++bar) text += " bar" + std::to_string(bar) + " " + Hex(d.bars[bar], 8);
-    text += "\n";
-    for (uint8_t offset : d.failingOffsets) text += "failread " + at + " " + Hex(offset, 2) + "\n";
-  }
-  return text;
-}
+Recorder recorder;
 
 }  // namespace
 
@@ -70,18 +83,14 @@ void Reset() {
   for (const auto& entry : fs::directory_iterator(Folder())) fs::remove_all(entry.path());
   vpc::Reset();
   vpc::LoadPciDescription("");
+  vpc::SetCallRecorder(&recorder);
   calls.clear();
   handles.clear();
   opens = 0;
   reads = 0;
 }
 
-void SetPciMachine(const PciMachine& machine) {
-  const fs::path file = Folder() / "machine.txt";
-  std::ofstream(file, std::ios::binary) << Description(machine);
-  if (!vpc::LoadPciDescription(file.c_str())) std::fprintf(stderr, "the virtual PC refused the machine:\n%s", Description(machine).c_str());
-  fs::remove(file);
-}
+void SetPciMachine(const PciMachine& machine) { vpc::SetPciDescription(Description(machine)); }
 
 const std::vector<BiosCallRecord>& BiosCalls() { return calls; }
 
@@ -90,8 +99,7 @@ void SetFile(const std::string& dosPath, const std::string& bytes, uint32_t fail
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
-  fs::create_directories((Folder() / path).parent_path());
-  std::ofstream(Folder() / path, std::ios::binary) << bytes;
+  run::WriteFile(Folder() / path, bytes);
   if (failAfter != UINT32_MAX) vpc::InjectReadFault(dosPath.c_str(), failAfter, 30);
 }
 
@@ -100,46 +108,6 @@ int OpenCount() { return opens; }
 int ReadCount() { return reads; }
 
 }  // namespace scripted
-
-// The recording hook: each call goes on to the virtual PC's own (the linker names
-// it __real_ and sends the code under test to __wrap_).
-extern "C" {
-void __real__ZN8platform8BiosCallEhRNS_9RegistersE(uint8_t vector, platform::Registers& regs);
-platform::DosError __real__ZN8platform11DosOpenReadEPKcRt(const char* path, uint16_t& handle);
-platform::DosError __real__ZN8platform7DosReadEtPvtRt(uint16_t handle, void* buffer, uint16_t count, uint16_t& read);
-platform::DosError __real__ZN8platform8DosCloseEt(uint16_t handle);
-}
-
-extern "C" {
-
-void __wrap__ZN8platform8BiosCallEhRNS_9RegistersE(uint8_t vector, platform::Registers& regs) {
-  scripted::calls.push_back({vector, regs.eax, regs.ebx, regs.ecx, regs.esi, regs.edi});
-  __real__ZN8platform8BiosCallEhRNS_9RegistersE(vector, regs);
-  // A BIOS leaves the upper halves as it likes: code that relies on them shows here.
-  regs.ebx |= 0xABCD0000;
-}
-
-platform::DosError __wrap__ZN8platform11DosOpenReadEPKcRt(const char* path, uint16_t& handle) {
-  const platform::DosError error = __real__ZN8platform11DosOpenReadEPKcRt(path, handle);
-  if (error == platform::kDosOk) {
-    ++scripted::opens;
-    scripted::handles.insert(handle);
-  }
-  return error;
-}
-
-platform::DosError __wrap__ZN8platform7DosReadEtPvtRt(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) {
-  ++scripted::reads;
-  return __real__ZN8platform7DosReadEtPvtRt(handle, buffer, count, read);
-}
-
-platform::DosError __wrap__ZN8platform8DosCloseEt(uint16_t handle) {
-  const platform::DosError error = __real__ZN8platform8DosCloseEt(handle);
-  if (error == platform::kDosOk) scripted::handles.erase(handle);
-  return error;
-}
-
-}  // extern "C"
 
 // The run-time's error exit, a link seam: the run-time would end the test process;
 // this lets a test see the report's number.

@@ -2,7 +2,7 @@
 // PCI devices served by the virtual PC's PCI BIOS (as a PCI description), files
 // in a scratch folder that is its current directory, and a record of every BIOS and
 // DOS file call, so that register use, call order and open/close balance can be
-// checked. The hook wraps the platform calls at link time (see CMakeLists.txt).
+// checked. The virtual PC's call recorder (platform/host/call_recorder.h) sees them.
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "runtime/program.h"
 #include "start/settings/settings.h"
+#include "testbed/run/files.h"
 #include "tests/support/strings.h"
 #include "tests/support/text_page.h"
 
@@ -33,16 +34,8 @@ std::string Repeat(const std::string& part, int times) {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char scratch[] = "/tmp/settings-test-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    directory_ = scratch;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
+    ASSERT_FALSE(directory_.empty());
     vpc::Reset();
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
   }
 
   // INF\test.inf with exactly these bytes; no value means no file at all.
@@ -53,8 +46,8 @@ class SettingsTest : public ::testing::Test {
     std::ofstream(directory_ / "INF" / "test.inf", std::ios::binary) << *content;
   }
 
-  fs::path directory_;
-  fs::path previous_;
+  const run::CurrentScratchFolder folder_{"settings-test"};
+  const fs::path directory_ = folder_.path();
 };
 
 struct SettingsCase {
@@ -137,43 +130,41 @@ TEST_F(SettingsTest, FileContents) {
   for (const SettingsCase& c : kCases) {
     SCOPED_TRACE(c.name);
     WriteSettingsFile(c.file);
-    ReadSettings();
-    EXPECT_EQ(test_support::Str(language), c.language);
-    EXPECT_EQ(chtimer1, c.chtimer1);
-    EXPECT_EQ(chtimer2, c.chtimer2);
+    const Settings settings = ReadSettings();
+    EXPECT_EQ(test_support::Str(settings.language), c.language);
+    EXPECT_EQ(settings.chtimer1, c.chtimer1);
+    EXPECT_EQ(settings.chtimer2, c.chtimer2);
   }
 }
 
 TEST_F(SettingsTest, DefaultsOnEveryCall) {
   WriteSettingsFile("language=[english]\r\nchtimer1=[250]\r\nchtimer2=[400]\r\n");
-  ReadSettings();
-  ASSERT_EQ(test_support::Str(language), "english");
+  ASSERT_EQ(test_support::Str(ReadSettings().language), "english");
 
   // A file without keys, then no file: each call starts again from the defaults.
   for (const std::optional<std::string>& file : {std::optional<std::string>("nothing here\r\n"),
                                                  std::optional<std::string>()}) {
     WriteSettingsFile(file);
-    ReadSettings();
-    EXPECT_EQ(test_support::Str(language), "russian");
-    EXPECT_EQ(chtimer1, 300);
-    EXPECT_EQ(chtimer2, 500);
+    const Settings settings = ReadSettings();
+    EXPECT_EQ(test_support::Str(settings.language), "russian");
+    EXPECT_EQ(settings.chtimer1, 300);
+    EXPECT_EQ(settings.chtimer2, 500);
   }
 }
 
 TEST_F(SettingsTest, FileNameAndDirectoryMatchWithoutCase) {
   fs::create_directory(directory_ / "inf");
   std::ofstream(directory_ / "inf" / "TEST.INF", std::ios::binary) << "language=[english]\r\n";
-  ReadSettings();
-  EXPECT_EQ(test_support::Str(language), "english");
+  EXPECT_EQ(test_support::Str(ReadSettings().language), "english");
 }
 
 TEST_F(SettingsTest, UnreadableSettingsIsSilent) {
   // A directory in the file's place does not open: defaults, and no report.
   fs::create_directories(directory_ / "INF" / "test.inf");
-  ReadSettings();
-  EXPECT_EQ(test_support::Str(language), "russian");
-  EXPECT_EQ(chtimer1, 300);
-  EXPECT_EQ(chtimer2, 500);
+  const Settings settings = ReadSettings();
+  EXPECT_EQ(test_support::Str(settings.language), "russian");
+  EXPECT_EQ(settings.chtimer1, 300);
+  EXPECT_EQ(settings.chtimer2, 500);
   for (uint16_t offset = 0; offset < platform::kTextPageBytes; offset += 2) {
     ASSERT_EQ(platform::ReadTextPage(offset), ' ') << "offset " << offset;
   }

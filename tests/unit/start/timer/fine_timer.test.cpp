@@ -125,9 +125,7 @@ TEST(CalibrateFineTime, KeepsTheSignedMinimumOfAThousandPairsFrom32767) {
     SCOPED_TRACE(c.name);
     scripted::Reset();
     scripted::Script(PairsScript(c.difference));
-    ReadOverhead = 1;  // a previous value counts for nothing
-    CalibrateFineTime();
-    EXPECT_EQ(ReadOverhead, c.expected);
+    EXPECT_EQ(CalibrateFineTime(), c.expected);
     EXPECT_EQ(scripted::Latches(), 2000);
   }
 }
@@ -140,8 +138,7 @@ TEST(CalibrateFineTime, DifferenceAcrossTheSignBoundaryOfTheTickWord) {
     states.push_back(scripted::StateFor(0x80000010));  // 32 clocks later, one tick on
   }
   scripted::Script(states);
-  CalibrateFineTime();
-  EXPECT_EQ(ReadOverhead, 32);
+  EXPECT_EQ(CalibrateFineTime(), 32);
 }
 
 void EarlierHandler() {}
@@ -149,11 +146,10 @@ void EarlierHandler() {}
 TEST(FineTimerStartup, HeadsTheExitChainThenMode2ThenCalibrates) {
   scripted::Reset(0xB8, 23);
   SetExitChainHead(EarlierHandler);
-  ReadOverhead = 0;
-  FineTimerStartup();
+  const int32_t overhead = FineTimerStartup();
 
   EXPECT_EQ(ExitChainHead(), &FineTimerExit);
-  EXPECT_EQ(ReadOverhead, 23);  // every reading on the free-running counter is 23 clocks on
+  EXPECT_EQ(overhead, 23);  // every reading on the free-running counter is 23 clocks on
   EXPECT_EQ(scripted::Latches(), 2000);
 
   const std::vector<Event>& events = scripted::Events();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/launch_token.h"
-#include "testbed/run/e2e.h"
+#include "testbed/run/launch_token.h"
+#include "tests/support/e2e.h"
 
 namespace {
 
@@ -228,24 +228,20 @@ TEST_P(Harness, SetsTheCasesVideoModeAndLogsTheModeAtWaitsAndAtTheEnd) {
     uint8_t logged;
   } table[] = {{std::nullopt, 0x03, 0x03}, {0x13, 0x13, 0x03}, {0x12, 0x12, 0x03}, {0x01, 0x01, 0x01},
                {0x07, 0x07, 0x07}};
-  std::vector<run::Scenario> cases;
-  for (const auto& c : table) {
+  auto scenarioOf = [](const auto& c) {
     run::Scenario scenario = ProbeScenario("key key", "0x1C0D,0x011B");
     if (c.set) scenario.videoMode = *c.set;
-    cases.push_back(scenario);
-  }
-  const std::vector<run::RunResult> results = machine().RunAll(cases);
-  for (size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE("mode " + std::to_string(table[i].started));
-    const run::RunResult& result = results[i];
-    ASSERT_TRUE(result.completed) << result.error;
-    EXPECT_EQ(result.startMode, table[i].started);
+    return scenario;
+  };
+  auto nameOf = [](const auto& c, size_t) { return "mode " + std::to_string(c.started); };
+  run::RunTable(machine(), table, nameOf, scenarioOf, [](const auto& c, const run::RunResult& result) {
+    EXPECT_EQ(result.startMode, c.started);
     ASSERT_EQ(result.waits.size(), 2u);
-    EXPECT_EQ(result.waits[0].videoMode, table[i].logged);
-    EXPECT_EQ(result.waits[1].videoMode, table[i].logged);
-    EXPECT_EQ(result.finalPage.videoMode, table[i].logged);
+    EXPECT_EQ(result.waits[0].videoMode, c.logged);
+    EXPECT_EQ(result.waits[1].videoMode, c.logged);
+    EXPECT_EQ(result.finalPage.videoMode, c.logged);
     EXPECT_EQ(result.exitCode, 0);
-  }
+  });
 }
 
 // The case's timer mode is programmed before the target runs: PROBE.COM leaves the
@@ -442,7 +438,7 @@ TEST_P(Harness, LoadsTheTargetIntoTheHoleAndSeesWritesPastIt) {
 }
 
 TEST_P(Harness, TheLaunchTokenOnAScreenIsLoggedMasked) {
-  const std::string token = test_support::LaunchToken();
+  const std::string token = run::LaunchToken();
   const run::RunResult result = Probe("show " + std::string(60, 'x') + token + " key", "0x1C0D");
   ASSERT_EQ(result.waits.size(), 1u);
   for (const run::Page* screen : {&result.waits[0], &result.finalPage}) {
@@ -520,17 +516,14 @@ TEST_P(Harness, ACaseTheHarnessCannotRunReportsWhy) {
 }
 
 TEST_P(Harness, CasesRunInParallel) {
-  std::vector<run::Scenario> scenarios;
-  for (int code = 1; code <= 4; ++code) {
-    scenarios.push_back(ProbeScenario("key exit " + std::to_string(code), "0x023" + std::to_string(code)));
-  }
-  const std::vector<run::RunResult> results = machine().RunAll(scenarios);
-  for (int code = 1; code <= 4; ++code) {
-    const run::RunResult& result = results[static_cast<size_t>(code - 1)];
-    ASSERT_TRUE(result.completed) << result.error;
+  const std::vector<int> codes = {1, 2, 3, 4};
+  auto scenarioOf = [](int code) {
+    return ProbeScenario("key exit " + std::to_string(code), "0x023" + std::to_string(code));
+  };
+  run::RunTable(machine(), codes, scenarioOf, [](int code, const run::RunResult& result) {
     EXPECT_EQ(result.exitCode, code);
     EXPECT_EQ(Line(result.finalPage, 1), "K" + std::string("023") + std::to_string(code));
-  }
+  });
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/launch_token.h"
+#include "testbed/run/launch_token.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST(VirtualPc, ExecOutsideTheCurrentDirectoryFails) {
 }
 
 // The launch token, compared and never printed: failures show Masked(text).
-const std::string& Token() { return test_support::LaunchToken(); }
+const std::string& Token() { return run::LaunchToken(); }
 
 std::string Masked(std::string text) {
   for (size_t at; (at = text.find(Token())) != std::string::npos;) text.replace(at, Token().size(), "<TOKEN IN CLEAR>");
@@ -149,7 +149,7 @@ std::string Masked(std::string text) {
 
 // What a run shows for the token: the marker in tails, and in the page's cells the
 // marker filled with '*' to the token's 40 characters.
-const std::string kMarker = test_support::kTokenMarker;
+const std::string kMarker = run::kTokenMarker;
 const std::string kMaskedCells = kMarker + std::string(40 - kMarker.size(), '*');
 
 // Tails hold at most 126 bytes, so each case carries at most two tokens.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "testbed/pci_model/pci_description.h"
 
 namespace {

@@ -71,11 +71,16 @@ TEST(PciDescription, DevicesKeepFileOrder) {
 
 TEST(PciDescription, ErrorsNameTheLine) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* error;
   };
   const Case cases[] = {
-      {"devise 00:00.0 class 030000 vendor 1 id 1", "line 1: unknown statement"},
+      {"devise 00:00.0 class 030000 vendor 1 id 1", "line 1: unknown statement 'devise'"},
+      {"# a machine\nfoo", "line 2: unknown statement 'foo'"},
+      {"devic\xC3\xA9 00:00.0", "line 1: unknown statement 'devic\\xC3\\xA9'"},
+      {"device 00:00.0 class \x1B[2J vendor 1 id 1", "line 1: byte 1Bh is not text"},
+      {"\x7F" "ELF\x02\x01\x01", "line 1: byte 7Fh is not text"},
+      {std::string("bios none\n\0\0", 12), "line 2: byte 00h is not text"},
       {"\n\ndevice 00:00.0 class 030000 vendor 1", "line 3: a device needs class, vendor and id"},
       {"device 00:20.0 class 030000 vendor 1 id 1", "line 1: bad bus:device.function"},
       {"device 00:00.8 class 030000 vendor 1 id 1", "line 1: bad bus:device.function"},
@@ -96,6 +101,15 @@ TEST(PciDescription, ErrorsNameTheLine) {
     EXPECT_FALSE(ParsePciDescription(c.text, machine, error)) << c.text;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
   }
+}
+
+TEST(PciDescription, AFolderOrAMissingFileIsNamed) {
+  PciDescription machine;
+  std::string error;
+  EXPECT_FALSE(LoadPciDescription(VIREN_SOURCE_DIR, machine, error));
+  EXPECT_EQ(error, std::string(VIREN_SOURCE_DIR) + ": is a folder, not a PCI description");
+  EXPECT_FALSE(LoadPciDescription("/no/such.pci", machine, error));
+  EXPECT_EQ(error, "/no/such.pci: cannot be read (No such file or directory)");
 }
 
 TEST(PciDescription, ShippedDescriptionsParse) {

@@ -1,8 +1,11 @@
 // tools/dosbox-run: DOSBox gets a copy of the installation as C:, and the copy is gone
 // when DOSBox ends or the script is stopped. A stand-in dosbox on PATH records the
 // folder it was given and keeps a copy of what it found there.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "testbed/run/files.h"
 #include "tests/support/command.h"
 
 #ifndef VIREN_SOURCE_DIR
@@ -22,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using run::ReadFile;
 
 constexpr char kScript[] = VIREN_SOURCE_DIR "/tools/dosbox-run";
 
@@ -41,17 +46,11 @@ printf '%s' "$folder" > "$STAND_IN_LOG/mounted.txt"
 wait $!
 )";
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class DosboxRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    char scratch[] = "/tmp/dosbox-run-test-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    folder_ = scratch;
+    folder_ = run::ScratchFolder("dosbox-run-test");
+    ASSERT_FALSE(folder_.empty());
     fs::create_directories(folder_ / "bin");
     fs::create_directories(folder_ / "log");
     fs::create_directories(folder_ / "dist/INF");
@@ -59,8 +58,25 @@ class DosboxRun : public ::testing::Test {
     fs::permissions(folder_ / "bin/dosbox", fs::perms::owner_all);
     std::ofstream(folder_ / "dist/LAUNCHER.COM", std::ios::binary) << std::string("\xB4\x4C\xCD\x21", 4);
     std::ofstream(folder_ / "dist/INF/test.inf") << "language=[english]\r\n";
+    // A display that answers: something listening on its X port (6000 + N).
+    display_ = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(display_, 0);
+    for (int number = 20; number < 64; ++number) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (bind(display_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(display_, 8) == 0) {
+        displayName_ = "127.0.0.1:" + std::to_string(number);
+        break;
+      }
+    }
+    ASSERT_FALSE(displayName_.empty()) << "no free X port to listen on";
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override {
+    close(display_);
+    run::RemoveScratchFolder(folder_);
+  }
 
   // Starts the script on dist/ with the stand-in first on PATH and a display set.
   pid_t Start(const std::string& wait) {
@@ -68,7 +84,7 @@ class DosboxRun : public ::testing::Test {
     if (pid == 0) {
       const std::string path = (folder_ / "bin").string() + ":" + std::getenv("PATH");
       setenv("PATH", path.c_str(), 1);
-      setenv("DISPLAY", ":99", 1);
+      setenv("DISPLAY", displayName_.c_str(), 1);
       setenv("STAND_IN_LOG", (folder_ / "log").c_str(), 1);
       setenv("STAND_IN_WAIT", wait.c_str(), 1);
       execl(kScript, kScript, (folder_ / "dist").c_str(), static_cast<char*>(nullptr));
@@ -83,9 +99,11 @@ class DosboxRun : public ::testing::Test {
     return status;
   }
 
-  fs::path Mounted() { return ReadBytes(folder_ / "log/mounted.txt"); }
+  fs::path Mounted() { return ReadFile(folder_ / "log/mounted.txt"); }
 
   fs::path folder_;
+  int display_ = -1;
+  std::string displayName_;
 };
 
 TEST_F(DosboxRun, DosboxGetsACopyThatIsRemovedWhenItEnds) {
@@ -94,8 +112,8 @@ TEST_F(DosboxRun, DosboxGetsACopyThatIsRemovedWhenItEnds) {
   const fs::path mounted = Mounted();
   ASSERT_FALSE(mounted.empty()) << "the stand-in never ran";
   EXPECT_NE(mounted, folder_ / "dist") << "DOSBox must get a copy, not the installation";
-  EXPECT_EQ(ReadBytes(folder_ / "log/seen/LAUNCHER.COM"), ReadBytes(folder_ / "dist/LAUNCHER.COM"));
-  EXPECT_EQ(ReadBytes(folder_ / "log/seen/INF/test.inf"), "language=[english]\r\n");
+  EXPECT_EQ(ReadFile(folder_ / "log/seen/LAUNCHER.COM"), ReadFile(folder_ / "dist/LAUNCHER.COM"));
+  EXPECT_EQ(ReadFile(folder_ / "log/seen/INF/test.inf"), "language=[english]\r\n");
   EXPECT_FALSE(fs::exists(mounted)) << mounted;
   EXPECT_FALSE(fs::exists(mounted.parent_path())) << mounted.parent_path();
   EXPECT_TRUE(fs::exists(folder_ / "dist/LAUNCHER.COM")) << "the installation stays";
@@ -112,12 +130,12 @@ TEST_F(DosboxRun, StoppingTheScriptEndsDosboxAndRemovesTheCopy) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(fs::exists(folder_ / "log/mounted.txt")) << "the stand-in never ran";
-    const pid_t dosbox = std::stoi(ReadBytes(folder_ / "log/pid"));
+    const pid_t dosbox = std::stoi(ReadFile(folder_ / "log/pid"));
     kill(script, signal);
     const int status = Wait(script);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "signal " << signal << ": " << status;
     EXPECT_FALSE(fs::exists(Mounted().parent_path())) << "signal " << signal;
-    EXPECT_EQ(ReadBytes(folder_ / "log/stopped.txt"), "TERM\n") << "signal " << signal << ": DOSBox was not stopped";
+    EXPECT_EQ(ReadFile(folder_ / "log/stopped.txt"), "TERM\n") << "signal " << signal << ": DOSBox was not stopped";
     EXPECT_NE(kill(dosbox, 0), 0) << "signal " << signal << ": DOSBox still runs";
     if (kill(dosbox, 0) == 0) kill(dosbox, SIGKILL);
   }
@@ -135,6 +153,12 @@ TEST_F(DosboxRun, RefusesToStartWithoutWhatItNeeds) {
       {script + " --help", 0, "usage: tools/dosbox-run DIST-FOLDER"},
       {"DISPLAY=:99 " + script + " " + (folder_ / "bin").string(), 1, "no LAUNCHER.COM in"},
       {"env -u DISPLAY -u WAYLAND_DISPLAY " + script + " " + (folder_ / "dist").string(), 1, "DOSBox needs a display"},
+      {"DISPLAY=:987 " + script + " " + (folder_ / "dist").string(), 1,
+       "DOSBox needs a display; the display :987 does not answer"},
+      {"DISPLAY=:987 " + script + " --check-display", 1, "the display :987 does not answer"},
+      {"DISPLAY=" + displayName_ + " " + script + " --check-display", 0, ""},
+      {"DISPLAY=nothing " + script + " --check-display", 1, "DISPLAY=nothing names none"},
+      {script + " --bogus", 2, "dosbox-run: unknown option '--bogus'"},
   };
   for (const Case& c : cases) {
     const std::string line = "PATH='" + (folder_ / "bin").string() + "':\"$PATH\" STAND_IN_LOG='" +

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testbed/run/files.h"
 #include "tests/support/command.h"
 
 #ifndef VIREN_SOURCE_DIR
@@ -22,6 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using run::ReadFile;
+using run::WriteFile;
 
 constexpr uintmax_t kFloppyBytes = 1474560;                     // 80 x 2 x 18 sectors of 512
 constexpr uintmax_t kHardDiskBytes = 32ull * 16 * 63 * 512;      // cylinders x heads x sectors
@@ -33,16 +35,6 @@ using Outcome = test_support::CommandResult;  // standard output and error toget
 // Runs `command` with `sh` in `folder`.
 Outcome RunIn(const fs::path& folder, const std::string& command) {
   return test_support::RunCommand("cd '" + folder.string() + "' && " + command + " 2>&1");
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Every byte value, then a tag, so that each file differs and no byte is lost.
@@ -58,18 +50,17 @@ const std::vector<std::string> kImageFiles = {"LAUNCHER.COM", "START.DLL", "BLIN
 class MakeDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    char scratch[] = "/tmp/make-disk-test-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    folder_ = scratch;
+    folder_ = run::ScratchFolder("make-disk-test");
+    ASSERT_FALSE(folder_.empty());
     // A made-up installation in the layout of a dos build's dist/.
     for (const char* program : {"LAUNCHER.COM", "START.DLL", "BLINKMOD.DLL", "VIRMAIN.DLL"}) {
-      WriteBytes(folder_ / "dist" / program, Contents(program));
+      WriteFile(folder_ / "dist" / program, Contents(program));
     }
-    WriteBytes(folder_ / "dist/DATA/PCI.DAT", Contents("PCI.DAT"));
-    WriteBytes(folder_ / "dist/INF/test.inf", "language=[russian]\r\n");
+    WriteFile(folder_ / "dist/DATA/PCI.DAT", Contents("PCI.DAT"));
+    WriteFile(folder_ / "dist/INF/test.inf", "language=[russian]\r\n");
     setenv("MTOOLSRC", "/dev/null", 1);  // no user's mtools configuration
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { run::RemoveScratchFolder(folder_); }
 
   // The script with `arguments`, run in the scratch folder.
   Outcome MakeDiskIn(const std::string& arguments) {
@@ -81,7 +72,7 @@ class MakeDisk : public ::testing::Test {
   std::string FileOnImage(const std::string& image, const std::string& name) {
     const Outcome copy = Mtools("mcopy -n -i '" + image + "' '::" + name + "' out.bin");
     EXPECT_EQ(copy.status, 0) << name << ": " << copy.output;
-    const std::string bytes = ReadBytes(folder_ / "out.bin");
+    const std::string bytes = ReadFile(folder_ / "out.bin");
     fs::remove(folder_ / "out.bin");
     return bytes;
   }
@@ -111,7 +102,7 @@ class MakeDisk : public ::testing::Test {
   std::map<std::string, std::string> DistFiles() {
     std::map<std::string, std::string> files;
     for (const std::string& name : kImageFiles) {
-      files[name] = ReadBytes(folder_ / "dist" / (name == "INF/TEST.INF" ? "INF/test.inf" : name));
+      files[name] = ReadFile(folder_ / "dist" / (name == "INF/TEST.INF" ? "INF/test.inf" : name));
     }
     return files;
   }
@@ -147,7 +138,7 @@ TEST_F(MakeDisk, HardDiskHoldsTheInstallationOnAnActiveFat16Partition) {
   ASSERT_EQ(made.status, 0) << made.output;
   const fs::path image = folder_ / "hd.img";
   ASSERT_EQ(fs::file_size(image), kHardDiskBytes);
-  const std::string bytes = ReadBytes(image);
+  const std::string bytes = ReadFile(image);
   const auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
   EXPECT_EQ(byte(510), 0x55);
   EXPECT_EQ(byte(511), 0xAA);
@@ -167,11 +158,11 @@ TEST_F(MakeDisk, HardDiskHoldsTheInstallationOnAnActiveFat16Partition) {
 
 TEST_F(MakeDisk, TakesTheNameDatabaseAndSettingsGivenInsteadOfTheInstallations) {
   // A database as large as the full public list, on both kinds of disk.
-  WriteBytes(folder_ / "mine/full.dat", Contents("full", 833184));
-  WriteBytes(folder_ / "mine/english.inf", "language=[english]\r\n");
+  WriteFile(folder_ / "mine/full.dat", Contents("full", 833184));
+  WriteFile(folder_ / "mine/english.inf", "language=[english]\r\n");
   std::map<std::string, std::string> expected = DistFiles();
-  expected["DATA/PCI.DAT"] = ReadBytes(folder_ / "mine/full.dat");
-  expected["INF/TEST.INF"] = ReadBytes(folder_ / "mine/english.inf");
+  expected["DATA/PCI.DAT"] = ReadFile(folder_ / "mine/full.dat");
+  expected["INF/TEST.INF"] = ReadFile(folder_ / "mine/english.inf");
 
   const Outcome floppy = MakeDiskIn("--dist=dist --pcidat mine/full.dat --inf=mine/english.inf a.img");
   ASSERT_EQ(floppy.status, 0) << floppy.output;
@@ -183,7 +174,7 @@ TEST_F(MakeDisk, TakesTheNameDatabaseAndSettingsGivenInsteadOfTheInstallations) 
 }
 
 TEST_F(MakeDisk, FilesTooLargeForAFloppyGoOnTheHardDiskOnly) {
-  WriteBytes(folder_ / "big.dat", Contents("big", 1500000));
+  WriteFile(folder_ / "big.dat", Contents("big", 1500000));
   const Outcome floppy = MakeDiskIn("--dist dist --pcidat big.dat a.img");
   EXPECT_EQ(floppy.status, 1);
   EXPECT_NE(floppy.output.find("do not fit on a 1.44 MB floppy"), std::string::npos) << floppy.output;
@@ -193,15 +184,15 @@ TEST_F(MakeDisk, FilesTooLargeForAFloppyGoOnTheHardDiskOnly) {
   const Outcome hardDisk = MakeDiskIn("--hard-disk --dist dist --pcidat big.dat c.img");
   ASSERT_EQ(hardDisk.status, 0) << hardDisk.output;
   EXPECT_EQ(FileOnImage((folder_ / "c.img").string() + kHardDiskPartition, "DATA/PCI.DAT"),
-            ReadBytes(folder_ / "big.dat"));
+            ReadFile(folder_ / "big.dat"));
 }
 
 TEST_F(MakeDisk, AnExistingImageIsReplacedOnlyWithForce) {
-  WriteBytes(folder_ / "viren.img", "a user's file");
+  WriteFile(folder_ / "viren.img", "a user's file");
   const Outcome refused = MakeDiskIn("--dist dist viren.img");
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.output.find("viren.img exists; give --force"), std::string::npos) << refused.output;
-  EXPECT_EQ(ReadBytes(folder_ / "viren.img"), "a user's file");
+  EXPECT_EQ(ReadFile(folder_ / "viren.img"), "a user's file");
 
   const Outcome forced = MakeDiskIn("--force --dist dist viren.img");
   ASSERT_EQ(forced.status, 0) << forced.output;
@@ -211,7 +202,7 @@ TEST_F(MakeDisk, AnExistingImageIsReplacedOnlyWithForce) {
 
 TEST_F(MakeDisk, RefusesWhatItCannotDoWithoutWritingAnything) {
   fs::create_directories(folder_ / "broken");
-  WriteBytes(folder_ / "broken/START.DLL", "only one program");
+  WriteFile(folder_ / "broken/START.DLL", "only one program");
   fs::create_directories(folder_ / "a-folder.img");
   struct Case {
     std::string arguments;

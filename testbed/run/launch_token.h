@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace test_support {
+namespace run {
 
 const std::string& LaunchToken();
 
@@ -19,4 +19,4 @@ inline std::string LauncherTail(const std::string& keyword) { return LaunchToken
 // `text` with every exact occurrence of the token replaced by kTokenMarker.
 std::string MaskToken(std::string text);
 
-}  // namespace test_support
+}  // namespace run

@@ -1,11 +1,11 @@
 // The build's launch token from its hexadecimal form, baked in at configure time.
-#include "tests/support/launch_token.h"
+#include "testbed/run/launch_token.h"
 
 #ifndef VIREN_LAUNCH_TOKEN_HEX
 #error "VIREN_LAUNCH_TOKEN_HEX must hold the build's launch token in hexadecimal"
 #endif
 
-namespace test_support {
+namespace run {
 
 const std::string& LaunchToken() {
   static const std::string token = [] {
@@ -25,4 +25,4 @@ std::string MaskToken(std::string text) {
   return text;
 }
 
-}  // namespace test_support
+}  // namespace run
