@@ -116,20 +116,14 @@ if [[ -t 0 ]]; then
   trap 'stty "$modes"' EXIT
 fi
 build=build/$target
-log=$(mktemp)
-trap 'rm -f "$log"; ! $tty || stty "$modes"' EXIT
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  say "configuring $build (cmake --preset $target), once"
-  cmake --preset "$target" >"$log" 2>&1 || { cat "$log" >&2; say "configuring $build failed (above)"; exit 1; }
+  scripts/build-step run.sh "configuring $build (once)" cmake --preset "$target" || exit 1
 fi
-say "building the $target programs in $build"
-cmake --build --preset "$target" -j "$(nproc)" --target installation >"$log" 2>&1 ||
-  { tail -n 30 "$log" >&2; say "the build failed (above)"; exit 1; }
+scripts/build-step run.sh "building the $target programs in $build" \
+  cmake --build --preset "$target" -j "$(nproc)" --target installation || exit 1
 if $full; then
-  say "building the full PCI name database (once)"
-  pcidat=$(scripts/full-pcidat)
+  pcidat=$(scripts/full-pcidat) || exit 1
 fi
-rm -f "$log"
 if $tty; then
   stty "$modes"
   perl -MPOSIX -e 'POSIX::tcflush(0, POSIX::TCIFLUSH)'

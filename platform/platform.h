@@ -119,4 +119,10 @@ bool TakeBreakRequest();
 // Code segment of the running program, for the run-time error report.
 uint16_t CodeSegment();
 
+// The offset the run-time error report gives for a code address: on DOS the
+// address's own offset in the program's segment; on the virtual PC the low word of
+// its offset in the program's image file, which is the same in every run of a
+// build (the trace's run-error line has the whole offset).
+uint16_t CodeOffset(const void* address);
+
 }  // namespace platform

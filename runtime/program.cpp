@@ -29,8 +29,7 @@ void Halt(uint8_t code) {
 }
 
 void RunError(uint8_t number, const void* address) {
-  // The offset is the low word of the address: a .COM program lives in one segment.
-  uint16_t offset = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(address));
+  const uint16_t offset = platform::CodeOffset(address);
   ShortString report("Runtime error ");
   report.Append(DecimalText(number));
   report.Append(" at ");

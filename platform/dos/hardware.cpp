@@ -60,4 +60,7 @@ uint16_t CodeSegment() {
   return segment;
 }
 
+// A .COM program lives in one segment: the low word is the offset.
+uint16_t CodeOffset(const void* address) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(address)); }
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 // DOS programs on the virtual PC: exec of a child process in the current directory,
 // return codes, program end, the command tail, memory blocks, vectors and the
 // run-time's interrupt handlers.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host/controller.h"
+#include "platform/host/controller_record.h"
 #include "platform/host/dos_path.h"
 #include "platform/host/process_state.h"
 #include "platform/host/trace.h"
@@ -87,27 +90,6 @@ std::string VectorsLeftPointingHere() {
 }
 
 }  // namespace
-
-RunRecord* StartRunRecord(PcState& pc, const char* file, const uint8_t* tail, size_t length) {
-  const uint32_t index = __atomic_fetch_add(&pc.runCount, 1, __ATOMIC_ACQ_REL);
-  if (index >= static_cast<uint32_t>(kMaxRunRecords)) return nullptr;
-  RunRecord& run = pc.runs[index];
-  memset(&run, 0, sizeof run);
-  run.depth = pc.depth;
-  snprintf(run.file, sizeof run.file, "%s", file);
-  run.tailLength = static_cast<uint8_t>(length < sizeof run.tail ? length : sizeof run.tail);
-  memcpy(run.tail, tail, run.tailLength);
-  return &run;
-}
-
-void EndRunRecord(PcState& pc, RunRecord* run, uint16_t execError, uint16_t returnCode, int signal) {
-  if (!run) return;
-  run->execError = execError;
-  run->returnCode = returnCode;
-  run->signal = signal;
-  memcpy(run->endPage, pc.page, sizeof run->endPage);
-  run->ended = 1;
-}
 
 int LastChildSignal() { return lastChildSignal; }
 
@@ -279,5 +261,22 @@ bool TakeBreakRequest() {
 }
 
 uint16_t CodeSegment() { return vpc::ProgramSegment(); }
+
+uint16_t CodeOffset(const void* address) {
+  // A host program is loaded wherever address randomisation puts it: the offset
+  // from its load address is what stays (addr2line -e PROGRAM 0xOFFSET maps it to
+  // the source). An address in no loaded image is taken as it is.
+  Dl_info image;
+  if (dladdr(address, &image) == 0 || image.dli_fbase == nullptr) {
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(address));
+  }
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(image.dli_fbase);
+  char hex[20];
+  snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(offset));
+  const char* file = strrchr(image.dli_fname, '/');
+  vpc::Trace("run-error").Str("image", file ? file + 1 : image.dli_fname).Str("offset", hex).End();
+  vpc::FlushTrace();
+  return static_cast<uint16_t>(offset);
+}
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/host/bios.h"
+#include "platform/host/controller_record.h"
 #include "platform/host/process_state.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
@@ -50,8 +51,6 @@ uint16_t TakeKey(PcState& pc) {
   return key;
 }
 
-bool ControllerAlive(const PcState& pc) { return pc.controllerPid > 0 && kill(pc.controllerPid, 0) == 0; }
-
 uint16_t WaitForKey(PcState& pc) {
   RecordKeyWait();
   for (;;) {
@@ -60,16 +59,13 @@ uint16_t WaitForKey(PcState& pc) {
       Trace("key").Num("key", key).End();
       return key;
     }
-    if (pc.interactive && ControllerAlive(pc)) {
+    if (ControllerFeedsKeys(pc)) {
       usleep(2000);
       continue;
     }
     // No key will come: end the program as Ctrl-Break would, so that its exit
     // handlers run. A program that waits again all the same is stopped.
-    if (!pc.keysExhausted) {
-      pc.exhaustedWait = pc.keyWaits;
-      snprintf(pc.exhaustedProgram, sizeof pc.exhaustedProgram, "%s", TraceProgram().c_str());
-    }
+    ControllerKeysExhausted(pc);
     pc.keysExhausted = 1;
     Trace("keys-exhausted").Num("wait", pc.keyWaits).End();
     if (++exhaustedWaits > 1) {

@@ -35,7 +35,7 @@ struct ReadFault {
   uint16_t error;
 };
 
-// One program run on the PC, for viren-pc's summary: kept from its exec to its end.
+// One program run on the PC, for the controller's summary: kept from its exec to its end.
 struct RunRecord {
   uint8_t depth;             // 0: the program viren-pc started
   uint8_t ended;
@@ -46,6 +46,24 @@ struct RunRecord {
   uint16_t returnCode;       // type << 8 | code
   int32_t signal;            // the signal that killed it, 0 when it ended by itself
   uint8_t endPage[kTextPageBytes];  // the text page when it had ended
+};
+
+// What the PC keeps for the program that controls it (viren-pc) and for nothing else:
+// the programs run, for its summary; the page of the key wait its screenshot takes;
+// the terminal that feeds keys; the screen dump. Only controller.cpp reads or writes
+// it, from the events of controller_record.h.
+struct ControllerRecord {
+  uint32_t runCount;  // programs started, in the order they started
+  RunRecord runs[kMaxRunRecords];
+  uint8_t keptPage[kTextPageBytes];  // the page at the last key wait, or at wait `keptWait`
+  uint8_t keptValid;
+  uint8_t keptBorder;
+  uint32_t keptWait;        // 0: keep the last one
+  uint8_t interactive;      // an empty key ring waits for the terminal instead of ending
+  int32_t controllerPid;    // the controller, while it feeds keys from a terminal
+  uint8_t screenDump;       // print the page at each key wait to standard output
+  uint32_t exhaustedWait;   // the key wait that first found the script used up
+  char exhaustedProgram[kRunFileBytes];
 };
 
 // 8254 channel 0 and 8259 master, in input clocks since the PC started.
@@ -78,10 +96,6 @@ struct PcState {
 
   // Video.
   uint8_t page[kTextPageBytes];
-  uint8_t lastWaitPage[kTextPageBytes];  // the page at the last key wait, or at wait `keptWait`
-  uint8_t lastWaitValid;
-  uint8_t lastWaitBorder;
-  uint32_t keptWait;                      // 0: keep the last one
   uint8_t videoMode;
   uint8_t border;
   uint8_t cursorColumn;
@@ -92,7 +106,6 @@ struct PcState {
   uint16_t keyRing[kKeyRingSize];
   uint32_t keyHead;  // next key to take
   uint32_t keyTail;  // next free slot
-  uint8_t interactive;     // an empty ring waits for the terminal instead of ending
   uint8_t keysExhausted;   // a key wait found no key left in a script
   uint8_t breakFlag;       // raised by the program's int 1Bh handler
   uint8_t typematicSet;
@@ -100,10 +113,6 @@ struct PcState {
   uint8_t typematicRate;
   uint8_t keyClick;
   uint32_t keyWaits;
-  uint32_t exhaustedWait;  // the key wait that first found the script used up
-  char exhaustedProgram[kRunFileBytes];
-  int32_t controllerPid;   // viren-pc, when it feeds keys from a terminal
-  uint8_t screenDump;      // print the page at each key wait to standard output
 
   // PCI BIOS: a machine image (machine/pci_bios_model.h); empty: no PCI BIOS.
   uint16_t pciImageSize;
@@ -127,9 +136,7 @@ struct PcState {
   uint8_t traceSecretLength;
   uint8_t traceSkipped;      // kinds of trace lines left out (TraceKind bits)
 
-  // Programs run, in the order they started.
-  uint32_t runCount;
-  RunRecord runs[kMaxRunRecords];
+  ControllerRecord controller;
 };
 
 // The PC this process runs on: the shared one when viren-pc made one, else a private

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/host/controller_record.h"
 #include "platform/host/cp866.h"
 #include "platform/host/timer_chip.h"
 #include "platform/host/trace.h"
@@ -150,12 +151,7 @@ void ResetProgram() {
 void RecordKeyWait() {
   PcState& pc = Pc();
   pc.keyWaits++;
-  if (pc.keptWait == 0 || pc.keyWaits == pc.keptWait) {
-    memcpy(pc.lastWaitPage, pc.page, sizeof pc.page);
-    pc.lastWaitBorder = pc.border;
-    pc.lastWaitValid = 1;
-  }
-  // What the trace and the dump show: the page with the launch token masked.
+  // What the trace and the controller show: the page with the launch token masked.
   uint8_t shown[kTextPageBytes];
   MaskedPage(pc.page, shown);
   if (Tracing()) {
@@ -184,15 +180,7 @@ void RecordKeyWait() {
         .End();
   }
   FlushTrace();
-  if (pc.screenDump) {
-    std::string dump = "--- key wait " + std::to_string(pc.keyWaits) + " (" + TraceProgram() + ") ---\n";
-    for (int row = 0; row < 25; ++row) {
-      for (int column = 0; column < 80; ++column) dump += Cp866Glyph(shown[(row * 80 + column) * 2]);
-      dump += '\n';
-    }
-    ssize_t ignored = write(STDOUT_FILENO, dump.data(), dump.size());
-    (void)ignored;
-  }
+  ControllerKeyWait(pc, shown);
 }
 
 // Controls from outside the programs.
@@ -270,35 +258,6 @@ TimerState Timer() {
 
 void SetTraceKinds(uint8_t kinds) { Pc().traceSkipped = static_cast<uint8_t>(~kinds); }
 
-uint32_t ExhaustedWait(std::string& program) {
-  const PcState& pc = Pc();
-  program.assign(pc.exhaustedProgram, strnlen(pc.exhaustedProgram, sizeof pc.exhaustedProgram));
-  return pc.exhaustedWait;
-}
-
-std::vector<ProgramRun> ProgramRuns(int& started) {
-  const PcState& pc = Pc();
-  started = static_cast<int>(pc.runCount);
-  std::vector<ProgramRun> runs;
-  for (uint32_t i = 0; i < pc.runCount && i < static_cast<uint32_t>(kMaxRunRecords); ++i) {
-    const RunRecord& record = pc.runs[i];
-    ProgramRun run;
-    run.depth = record.depth;
-    run.file.assign(record.file, strnlen(record.file, sizeof record.file));
-    run.tail = MaskedBytes(record.tail, record.tailLength);
-    run.ended = record.ended != 0;
-    run.execError = record.execError;
-    run.returnCode = record.returnCode;
-    run.signal = record.signal;
-    if (run.ended) {
-      run.endPage.resize(kTextPageBytes);
-      MaskedPage(record.endPage, run.endPage.data());
-    }
-    runs.push_back(std::move(run));
-  }
-  return runs;
-}
-
 void SetTracePath(const char* path) {
   FlushTrace();
   PcState& pc = Pc();
@@ -309,32 +268,13 @@ void SetTracePath(const char* path) {
 
 namespace vpc {
 
-bool MakeShared() { return EnsureShared(); }
-
 void SetFreeMemory(uint32_t bytes) {
   const uint32_t paragraphs = bytes / 16;
   Pc().freeParagraphs = static_cast<uint16_t>(paragraphs > 0xFFFF ? 0xFFFF : paragraphs);
 }
 
-void SetInteractive(bool on) {
-  PcState& pc = Pc();
-  pc.interactive = on ? 1 : 0;
-  pc.controllerPid = on ? getpid() : 0;
-}
-
-void SetScreenDump(bool on) { Pc().screenDump = on ? 1 : 0; }
-
 bool KeysExhausted() { return Pc().keysExhausted != 0; }
 
 void TextPage(uint8_t* page4000) { MaskedPage(Pc().page, page4000); }
-
-bool KeptKeyWaitPage(uint8_t* page4000, uint8_t& border) {
-  if (!Pc().lastWaitValid) return false;
-  MaskedPage(Pc().lastWaitPage, page4000);
-  border = Pc().lastWaitBorder;
-  return true;
-}
-
-void KeepKeyWait(uint32_t wait) { Pc().keptWait = wait; }
 
 }  // namespace vpc

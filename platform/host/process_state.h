@@ -30,12 +30,7 @@ uint16_t TakeProgramBlock();
 void ResetKeyboardState();
 void ResetProcessState();
 
-// The run record of a program being started (nullptr past the PC's room), and its
-// end: the exec's error, or its return code and the signal that killed it.
-RunRecord* StartRunRecord(PcState& pc, const char* file, const uint8_t* tail, size_t length);
-void EndRunRecord(PcState& pc, RunRecord* run, uint16_t execError, uint16_t returnCode, int signal);
-
-// Called at every key wait: trace, screen dump, the page kept for screenshots.
+// Called at every key wait: the trace, and the controller's record of it.
 void RecordKeyWait();
 
 // Moves a private PC into a shared mapping so that a child can attach to it.

@@ -1,4 +1,6 @@
-// Control of the virtual PC from outside the programs: viren-pc and the tests.
+// Control of the virtual PC from outside the programs: viren-pc and the tests. What
+// only viren-pc asks of it (a shared PC, terminal keys, its summary and screenshot)
+// is in controller.h.
 //
 // A host program runs on one virtual PC. viren-pc creates it as a shared mapping that
 // the launcher and its children attach to; a unit test that uses the platform
@@ -87,9 +89,9 @@ void SetTracePath(const char* path);
 void SetTraceKinds(uint8_t kinds);
 
 // The launch token: from now on every trace line, screen dump and page that this API
-// hands out (TextPage, KeptKeyWaitPage) shows each exact occurrence of these bytes as
-// "<launch token>" (see machine/page_mask.h), in this process and in the programs
-// it starts. At most 128 bytes; an empty secret masks nothing.
+// and controller.h hand out shows each exact occurrence of these bytes as
+// "<launch token>" (see testbed/pci_model/page_mask.h), in this process and in the
+// programs it starts. At most 128 bytes; an empty secret masks nothing.
 void SetTraceMask(const uint8_t* secret, uint8_t length);
 
 // The largest free block of memory, where DOS loads the next program started on this
@@ -97,40 +99,9 @@ void SetTraceMask(const uint8_t* secret, uint8_t length);
 // Whole paragraphs (16 bytes) count. By default 638,976 bytes (9C00h paragraphs).
 void SetFreeMemory(uint32_t bytes);
 
-// For viren-pc: puts this PC into a shared mapping that the programs this process
-// starts (platform::DosExec) attach to.
-bool MakeShared();
-// Key waits with no key left wait for keys pushed by this process (the terminal),
-// instead of ending the program as Ctrl-Break would.
-void SetInteractive(bool on);
-// Every key wait prints the page as UTF-8 text on standard output.
-void SetScreenDump(bool on);
 // Whether a key wait found no key left in the script.
 bool KeysExhausted();
-// The signal that killed the last child, 0 when it ended by itself.
-int LastChildSignal();
-// The key wait that first found the script used up (0: none did), and the program
-// that waited there.
-uint32_t ExhaustedWait(std::string& program);
-
-// The programs run on this PC, in the order they started (at most kMaxRunRecords),
-// and how many started in all.
-struct ProgramRun {
-  int depth = 0;
-  std::string file;
-  std::string tail;       // the tail's text, the launch token masked
-  bool ended = false;
-  int execError = 0;      // the DOS error of an exec that failed
-  uint16_t returnCode = 0;
-  int signal = 0;
-  std::vector<uint8_t> endPage;  // the page when it had ended, the token masked
-};
-std::vector<ProgramRun> ProgramRuns(int& started);
 // The text page now.
 void TextPage(uint8_t* page4000);
-// Which key wait's page (and border) to keep: the `wait`-th, 1-based; 0 the last.
-void KeepKeyWait(uint32_t wait);
-// The kept page; false when that key wait did not happen.
-bool KeptKeyWaitPage(uint8_t* page4000, uint8_t& border);
 
 }  // namespace vpc

@@ -25,7 +25,9 @@
 
 #include "platform/host/cp866.h"
 #include "platform/host/dos_path.h"
+#include "platform/host/virtual_pc.h"
 #include "testbed/pci_model/pci_description.h"
+#include "testbed/run/launch_token.h"
 #include "testbed/run/dos_harness.h"
 #include "testbed/run/files.h"
 #include "testbed/run/machine.h"
@@ -323,12 +325,12 @@ int main(int argc, char** argv) {
 
   const std::string& program = options.scenario.program;
   if (!result.completed) {
-    fprintf(stderr, "dos-run: %s could not run %s: %s\n", machine->Name().c_str(), program.c_str(),
+    fprintf(stderr, "dos-run: %s could not run %s: %s\n", Shown(*machine).c_str(), program.c_str(),
             result.error.c_str());
     return kMachineStatus;
   }
   if (result.execError) {
-    fprintf(stderr, "dos-run: %s: %s did not start (DOS error %d)\n", machine->Name().c_str(), program.c_str(),
+    fprintf(stderr, "dos-run: %s: %s did not start (DOS error %d)\n", Shown(*machine).c_str(), program.c_str(),
             result.execError);
     return kNotStartedStatus;
   }
@@ -337,8 +339,8 @@ int main(int argc, char** argv) {
   const run::Page* shown = &result.finalPage;
   if (options.wait) {
     if (options.wait > static_cast<int>(result.waits.size())) {
-      fprintf(stderr, "dos-run: --wait %d: the run kept %zu key-wait pages (of %d key waits)\n", options.wait,
-              result.waits.size(), result.keyWaits);
+      fprintf(stderr, "dos-run: --wait %d: the run had %d key wait%s (and kept the page of %zu)\n", options.wait,
+              result.keyWaits, result.keyWaits == 1 ? "" : "s", result.waits.size());
       status = kMachineStatus;
       shown = nullptr;
     } else {
@@ -365,22 +367,37 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The summary: how the program ended, the key script, a run-time error report.
-  fprintf(stderr, "dos-run: %s on %s: exit code %d", program.c_str(), machine->Name().c_str(), result.exitCode);
-  if (result.termination) fprintf(stderr, " (termination type %d)", result.termination);
-  fputc('\n', stderr);
-  fprintf(stderr, "dos-run: %d key wait%s; the key script %s%s\n", result.keyWaits, result.keyWaits == 1 ? "" : "s",
-          result.keysExhausted ? "ran out (the wait after it was served Ctrl-Break)" : "did not run out",
-          result.forced ? "; the harness ended a program that kept waiting" : "");
-  std::vector<const run::Page*> pages = {&result.finalPage};
-  for (const run::Page& page : result.waits) pages.push_back(&page);
-  for (const run::Page* page : pages) {
-    const std::string report =
-        viren_pc::RuntimeErrorReport(std::vector<uint8_t>(page->cells.begin(), page->cells.end()),
-                                     static_cast<uint8_t>(result.exitCode));
-    if (report.empty()) continue;
-    fprintf(stderr, "dos-run: %s\n", report.c_str());
-    break;
+  // The summary, as viren-pc's: the program the harness started with its tail, how
+  // it ended, the key script, and a run-time error report on any page.
+  fflush(stdout);  // the page before the summary, where both go to one terminal or file
+  vpc::ProgramRun run;
+  run.file = program;
+  run.tail = run::MaskToken(options.scenario.tail);
+  run.ended = true;
+  run.returnCode = static_cast<uint16_t>((result.termination & 0xFF) << 8 | (result.exitCode & 0xFF));
+  run.endPage.assign(result.finalPage.cells.begin(), result.finalPage.cells.end());
+  viren_pc::KeyScriptState keys;
+  std::vector<uint16_t> codes;
+  std::string keyError;
+  viren_pc::ParseKeyScript(options.scenario.keys, codes, keyError);
+  keys.keys = static_cast<int>(codes.size());
+  keys.exhausted = result.keysExhausted;
+  fputs(viren_pc::RunSummary({run}, 1, keys, "dos-run").c_str(), stderr);
+  fprintf(stderr, "dos-run: on %s, %d key wait%s%s\n", Shown(*machine).c_str(), result.keyWaits,
+          result.keyWaits == 1 ? "" : "s", result.forced ? "; the harness ended a program that kept waiting" : "");
+  if (viren_pc::Outcome(run).find("Runtime error") == std::string::npos) {
+    // A report of a program the harness does not see (START.DLL under the launcher).
+    std::vector<const run::Page*> pages;
+    for (const run::Page& page : result.waits) pages.push_back(&page);
+    pages.push_back(&result.finalPage);
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const std::string report =
+          viren_pc::AnyRuntimeErrorReport(std::vector<uint8_t>(pages[i]->cells.begin(), pages[i]->cells.end()));
+      if (report.empty()) continue;
+      const std::string where = i + 1 < pages.size() ? "the page at key wait " + std::to_string(i + 1) : "the page at the end";
+      fprintf(stderr, "dos-run: %s shows: %s\n", where.c_str(), report.c_str());
+      break;
+    }
   }
   return status;
 }

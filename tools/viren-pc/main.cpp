@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/identity.h"
+#include "platform/host/controller.h"
 #include "platform/host/dos_path.h"
 #include "platform/host/process_state.h"
 #include "platform/host/trace.h"
@@ -380,7 +381,7 @@ int main(int argc, char** argv) {
   viren_pc::TerminalView view;
   if (interactive && !view.Start()) {
     const char* term = getenv("TERM");
-    Fail("cannot draw on this terminal (TERM=" + std::string(term ? term : "") + "); --headless runs without the view");
+    Fail("cannot draw on this terminal (TERM=" + std::string(term ? term : "") + "): it cannot place the cursor; run it in a terminal that can, or headless with --keys SCRIPT");
   }
   platform::DosError error = platform::DosExec(options.program.c_str(), tail);
   if (interactive) view.Stop();
@@ -411,6 +412,7 @@ int main(int argc, char** argv) {
   keys.exhaustedWait = vpc::ExhaustedWait(keys.exhaustedProgram);
   int started = 0;
   const std::vector<vpc::ProgramRun> runs = vpc::ProgramRuns(started);
+  fflush(stdout);  // the screen dumps before the summary, where both go to one place
   if (!interactive && !error) fputs(viren_pc::RunSummary(runs, started, keys).c_str(), stderr);
 
   if (!options.screenshot.empty() && !WriteScreenshot(options, font)) return kScreenshotStatus;

@@ -23,6 +23,8 @@ ViewLayout LayoutFor(int columns, int rows) {
 std::string SizeMessage(int columns, int rows) {
   const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
   std::string text = "the page needs 80x25 (82x27 with its border); this terminal is " + size;
+  const std::string keys = "; keys are ignored until it is";
+  if (static_cast<int>((text + keys).size()) <= columns) text += keys;
   if (static_cast<int>(text.size()) > columns) text = "needs 80x25, is " + size;
   if (columns < 0) columns = 0;
   if (static_cast<int>(text.size()) > columns) text.resize(static_cast<size_t>(columns));

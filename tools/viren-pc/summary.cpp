@@ -25,11 +25,9 @@ std::string Plural(int count, const char* word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
-}  // namespace
-
-std::string RuntimeErrorReport(const std::vector<uint8_t>& page, uint8_t code) {
+// The first row of `page` that starts with `prefix`, without its trailing blanks.
+std::string RowStartingWith(const std::vector<uint8_t>& page, const std::string& prefix) {
   if (page.size() < static_cast<size_t>(kColumns * kRows * 2)) return {};
-  const std::string prefix = "Runtime error " + std::to_string(code) + " at ";
   for (int row = 0; row < kRows; ++row) {
     std::string text;
     for (int column = 0; column < kColumns; ++column) text += static_cast<char>(page[(row * kColumns + column) * 2]);
@@ -39,6 +37,14 @@ std::string RuntimeErrorReport(const std::vector<uint8_t>& page, uint8_t code) {
   }
   return {};
 }
+
+}  // namespace
+
+std::string RuntimeErrorReport(const std::vector<uint8_t>& page, uint8_t code) {
+  return RowStartingWith(page, "Runtime error " + std::to_string(code) + " at ");
+}
+
+std::string AnyRuntimeErrorReport(const std::vector<uint8_t>& page) { return RowStartingWith(page, "Runtime error "); }
 
 std::string ShownTail(const std::string& tail) {
   std::string shown;
@@ -67,23 +73,27 @@ std::string Outcome(const vpc::ProgramRun& run) {
   return text;
 }
 
-std::string RunSummary(const std::vector<vpc::ProgramRun>& runs, int started, const KeyScriptState& keys) {
+std::string RunSummary(const std::vector<vpc::ProgramRun>& runs, int started, const KeyScriptState& keys,
+                       const std::string& tool) {
+  const std::string lead = tool + ": ";
   std::string out;
   for (const vpc::ProgramRun& run : runs) {
-    std::string line = "viren-pc: " + std::string(2 * run.depth, ' ') + run.file;
+    std::string line = lead + std::string(2 * run.depth, ' ') + run.file;
     if (!run.tail.empty()) line += " \"" + ShownTail(run.tail) + "\"";
     if (line.size() < 56) line.append(56 - line.size(), ' ');
     out += line + " " + Outcome(run) + "\n";
   }
   if (started > static_cast<int>(runs.size())) {
-    out += "viren-pc: ... and " + Plural(started - static_cast<int>(runs.size()), "more run") + "\n";
+    out += lead + "... and " + Plural(started - static_cast<int>(runs.size()), "more run") + "\n";
   }
   if (keys.interactive) return out;
-  std::string line = "viren-pc: key script: " + Plural(keys.keys, "key");
+  std::string line = lead + "key script: " + Plural(keys.keys, "key");
   if (keys.unread) line += ", " + std::to_string(keys.unread) + " left unread";
   if (keys.exhaustedWait) {
     line += "; ran out at key wait " + std::to_string(keys.exhaustedWait);
     if (!keys.exhaustedProgram.empty()) line += " (" + keys.exhaustedProgram + ")";
+  } else if (keys.exhausted) {
+    line += "; ran out (the key wait after it was served Ctrl-Break)";
   } else {
     line += "; did not run out";
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/virtual_pc.h"
+#include "platform/host/controller.h"
 
 namespace viren_pc {
 
@@ -20,15 +20,21 @@ std::string ShownTail(const std::string& tail);
 // What a run's end was: "exit code 8", "killed by signal 11", "not started (DOS error 2)".
 std::string Outcome(const vpc::ProgramRun& run);
 
+// The run-time error report of any number on `page`, or "".
+std::string AnyRuntimeErrorReport(const std::vector<uint8_t>& page);
+
 struct KeyScriptState {
   bool interactive = false;  // keys came from the terminal
   int keys = 0;              // keys in the script
   int unread = 0;            // left when the run ended
   uint32_t exhaustedWait = 0;
   std::string exhaustedProgram;
+  bool exhausted = false;    // it ran out at a key wait of no known number
 };
 
-// The summary, one line each, every line starting with "viren-pc: ".
-std::string RunSummary(const std::vector<vpc::ProgramRun>& runs, int started, const KeyScriptState& keys);
+// The summary, one line each, every line starting with "TOOL: " (viren-pc, or
+// dos-run, which shows its runs the same way).
+std::string RunSummary(const std::vector<vpc::ProgramRun>& runs, int started, const KeyScriptState& keys,
+                       const std::string& tool = "viren-pc");
 
 }  // namespace viren_pc

@@ -227,6 +227,11 @@ class View {
       _exit(kQuitStatus);
     }
     if (key.kind != TerminalKey::kKey) return;
+    // While the terminal is too small the page is not shown: a key typed then would
+    // act on what the user cannot see, so it is dropped.
+    int rows, columns;
+    getmaxyx(stdscr, rows, columns);
+    if (LayoutFor(columns, rows).fit == ViewFit::kTooSmall) return;
     if (key.key == kCtrlBreak) vpc::PushCtrlBreak();
     else vpc::PushKey(key.key);
   }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -71,7 +72,11 @@ TEST_F(DosRunTest, TheMenuAsTextAndPictureAndTheExitCode) {
   for (int i = 0; i < 8; ++i) std::getline(rows, row);
   EXPECT_NE(row.find("│ 1. Start System VIREN v.4.0.569 from Okt 9, 2004. ►│"), std::string::npos) << Out();
   EXPECT_EQ(ReadFile(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
-  EXPECT_NE(Err().find("LAUNCHER.COM on DosBox: exit code 0"), std::string::npos) << Err();
+  // The summary, as viren-pc's: the program with how it ended, the key script.
+  EXPECT_NE(Err().find("dos-run: LAUNCHER.COM                                    exit code 0\n"), std::string::npos)
+      << Err();
+  EXPECT_NE(Err().find("dos-run: key script: 1 key; did not run out\n"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("dos-run: on DOSBox, 1 key wait\n"), std::string::npos) << Err();
   EXPECT_TRUE(TemporaryFoldersGone());
 }
 
@@ -94,18 +99,61 @@ TEST_F(DosRunTest, RunsOnFreeDos) {
   if (status == 125 && Err().find("cannot run here") != std::string::npos) GTEST_SKIP() << Err();
   EXPECT_EQ(status, 0) << Err();
   EXPECT_NE(Out().find("The main application started with menu code 08."), std::string::npos) << Out();
-  EXPECT_NE(Err().find("LAUNCHER.COM on FreeDos: exit code 0"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("dos-run: LAUNCHER.COM                                    exit code 0\n"), std::string::npos)
+      << Err();
+  EXPECT_NE(Err().find("dos-run: on FreeDOS, 2 key waits"), std::string::npos) << Err();
   EXPECT_TRUE(TemporaryFoldersGone());
 }
 
-TEST_F(DosRunTest, AMachineThatIsNotThereAndBadOptionsAreRefused) {
-  EXPECT_EQ(Run({"--machine", "pdp11"}), 2);
-  EXPECT_NE(Err().find("--machine pdp11: no such DOS machine in this build"), std::string::npos) << Err();
-  EXPECT_EQ(Run({"--keys", "Up,,Enter"}), 2);
-  EXPECT_EQ(Run({"--pci", (scratch_ / "none.pci").string()}), 2);
-  EXPECT_EQ(Run({"--lang", "french"}), 2);
+// Each refused before any machine starts: the reason named, exit status 2.
+TEST_F(DosRunTest, AMachineThatIsNotThereAndBadInputAreRefused) {
+  std::ofstream(scratch_ / "foo.pci") << "foo\n";
+  const std::string faultOf = "--fail-read=INF\\test.inf:";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--machine", "pdp11"}, "dos-run: --machine pdp11: no such DOS machine in this build (there is: dosbox, freedos)"},
+      {{"--keys", "Up,,Enter"}, "dos-run: --keys: empty item"},
+      {{"--pci", (scratch_ / "none.pci").string()}, "none.pci: cannot be read (No such file or directory)"},
+      {{"--pci=" + (scratch_ / "foo.pci").string()}, "dos-run: --pci: " + (scratch_ / "foo.pci").string() + ": line 1: unknown statement 'foo'"},
+      {{"--pci", "/bin/true"}, "dos-run: --pci: /bin/true: line 1: byte 7Fh is not text"},
+      {{"--pci", "/tmp"}, "dos-run: --pci: /tmp: is a folder, not a PCI description"},
+      {{"--lang", "french"}, "dos-run: --lang: english or russian, not 'french'"},
+      {{"--inf", "/tmp"}, "dos-run: --inf: /tmp is a folder, not a file"},
+      {{"--pcidat=/no/such.dat"}, "dos-run: --pcidat: cannot read /no/such.dat (No such file or directory)"},
+      {{"--fail-read", "NOFILE.TXT:1"}, "dos-run: --fail-read: no file NOFILE.TXT in the installation"},
+      {{faultOf + "1", faultOf + "2", faultOf + "3", faultOf + "4", faultOf + "5"},
+       "dos-run: the harness serves at most four read faults"},
+      {{"--screenshot", "/tmp"}, "dos-run: --screenshot: /tmp is a folder, not a file"},
+      {{"--text", "/no/such/page.txt"}, "dos-run: --text: no folder /no/such"},
+      {{"--bogus"}, "dos-run: The following argument was not expected: --bogus"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.arguments), 2) << c.says << ": " << Err();
+    EXPECT_NE(Err().find(c.says), std::string::npos) << Err();
+    EXPECT_EQ(Err().find("exit code"), std::string::npos) << "ran: " << Err();
+  }
   EXPECT_EQ(Run({"--keys", "Esc", "--wait", "3"}), 125) << Err();
+  EXPECT_NE(Err().find("dos-run: --wait 3: the run had 1 key wait"), std::string::npos) << Err();
   EXPECT_TRUE(TemporaryFoldersGone());
+}
+
+// tools/dos-run answers --help from the help text itself: no build first (a cmake
+// that fails stands first on PATH).
+TEST_F(DosRunTest, TheWrapperAnswersHelpWithoutABuild) {
+  fs::create_directories(scratch_ / "bin");
+  std::ofstream(scratch_ / "bin" / "cmake") << "#!/bin/sh\necho built >&2\nexit 1\n";
+  fs::permissions(scratch_ / "bin" / "cmake", fs::perms::owner_all);
+  const std::string command = "PATH='" + (scratch_ / "bin").string() + "':\"$PATH\" '" + VIREN_SOURCE_DIR +
+                              "/tools/dos-run' --help >'" + (scratch_ / "out").string() + "' 2>'" +
+                              (scratch_ / "err").string() + "'";
+  const int status = system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Err();
+  EXPECT_EQ(Out().rfind("usage: tools/dos-run [OPTION]... [PROGRAM]", 0), 0u) << Out();
+  EXPECT_NE(Out().find("Exit status:"), std::string::npos);
+  EXPECT_EQ(Err(), "");
 }
 
 TEST_F(DosRunTest, ASignalMidRunLeavesNoFolderAndNoDosBox) {

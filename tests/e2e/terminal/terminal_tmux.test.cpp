@@ -224,6 +224,22 @@ TEST_F(TerminalTest, EachSizeShowsTheFramedPageTheBarePageOrTheSizeNeeded) {
   EXPECT_EQ(run.Status(), 0);
 }
 
+// Keys typed while the terminal is too small for the page act on nothing: after the
+// resize the menu is as it was (Down and Enter would have started selection 8).
+TEST_F(TerminalTest, KeysTypedWhileThePageIsHiddenAreDropped) {
+  TmuxRun run(90, 30, "--pci " + Description("demo-plain.pci") + " --trace trace.jsonl");
+  ASSERT_TRUE(run.MenuShown()) << run.File("stderr");
+  run.Resize(80, 24);
+  ASSERT_TRUE(WaitFor([&] { return run.ScreenHas("is 80x24"); })) << run.Tmux("capture-pane -p -t t");
+  run.Keys({"Down", "Enter"});
+  run.Resize(90, 30);
+  ASSERT_TRUE(run.MenuShown());
+  run.Keys({"Escape"});
+  ASSERT_TRUE(WaitFor([&] { return run.ExitCode("START.DLL") >= 0; }));
+  EXPECT_EQ(run.ExitCode("START.DLL"), 0) << "a key typed while the page was hidden reached the menu";
+  EXPECT_EQ(run.Status(), 0) << run.File("stderr");
+}
+
 struct KeyCase {
   const char* name;
   const char* pci;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -167,6 +168,37 @@ TEST_F(VirenPcTest, TheSummaryNamesEachRunTheKeyScriptAndARunTimeError) {
   EXPECT_TRUE(Has(outcome.err, "exit code 30: Runtime error 30 at ")) << outcome.err;
   EXPECT_TRUE(Has(outcome.err, "VIRMAIN.DLL \"<launch token> 1E\"")) << outcome.err;
   EXPECT_TRUE(Has(outcome.err, "key script: 1 key; did not run out")) << outcome.err;
+}
+
+// The same fault in the same build gives the same report, however the programs are
+// placed in memory; the trace's run-error line maps it back to the source.
+TEST_F(VirenPcTest, ARunTimeErrorIsReportedAtTheSameAddressEveryRun) {
+  const std::string trace = (scratch_ / "t.jsonl").string();
+  std::string first;
+  for (int run = 0; run < 4; ++run) {
+    const Outcome outcome =
+        Run("--pci none --keys Esc --fail-read 'INF\\test.inf:0' --trace-events exec --trace " + Quote(trace));
+    const size_t at = outcome.err.find("Runtime error 30 at ");
+    ASSERT_NE(at, std::string::npos) << outcome.err;
+    const std::string report = outcome.err.substr(at, outcome.err.find('\n', at) - at);
+    if (run == 0) first = report;
+    EXPECT_EQ(report, first) << "run " << run;
+  }
+  const std::string lines = ReadFile(trace);
+  const size_t at = lines.find("{\"ev\":\"run-error\",\"prog\":\"START.DLL\"");
+  ASSERT_NE(at, std::string::npos) << lines;
+  const std::string event = lines.substr(at, lines.find('\n', at) - at);
+  const size_t offsetAt = event.find("\"offset\":\"") + 10;
+  const std::string offset = event.substr(offsetAt, event.find('"', offsetAt) - offsetAt);
+  ASSERT_FALSE(offset.empty()) << event;
+  // The report's offset is the low word of the image offset.
+  const std::string low = std::string(4 - std::min<size_t>(4, offset.size()), '0') +
+                          offset.substr(offset.size() > 4 ? offset.size() - 4 : 0);
+  EXPECT_EQ(first.substr(first.size() - 5, 4), low) << first << " / " << event;
+  // The failed read is the settings reader's: addr2line names the text file reader.
+  const std::string symbol =
+      test_support::RunCommand("addr2line -f -C -e " + Quote(kDist + "/START.DLL") + " 0x" + offset).output;
+  EXPECT_NE(symbol.find("TextFile"), std::string::npos) << symbol;
 }
 
 TEST_F(VirenPcTest, TheTraceKeepsTheKindsAskedForWithPciCallsAndFileOpens) {

@@ -2,6 +2,7 @@
 #include "runtime/text_file.h"
 
 #include <gtest/gtest.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -196,7 +197,15 @@ void CheckReportAddress() {
   unsigned offset = 0;
   if (row.rfind(expectedStart, 0) == 0 && row.size() == expectedStart.size() + 5 && row.back() == '.') {
     offset = static_cast<unsigned>(std::strtoul(row.substr(expectedStart.size(), 4).c_str(), nullptr, 16));
-    uint16_t start = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&ReadFirstLine));
+    // The report gives the offset in the program's image: from its load address,
+    // which the first object dl_iterate_phdr lists (the program itself) says.
+    uintptr_t base = 0;
+    auto program = [](dl_phdr_info* info, size_t, void* data) {
+      *static_cast<uintptr_t*>(data) = info->dlpi_addr;
+      return 1;  // the first is enough
+    };
+    dl_iterate_phdr(program, &base);
+    uint16_t start = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&ReadFirstLine) - base);
     uint16_t distance = static_cast<uint16_t>(offset - start);
     std::fprintf(stderr, distance > 0 && distance < 64 ? "address in caller\n" : "address outside caller\n");
   }

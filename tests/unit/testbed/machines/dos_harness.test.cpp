@@ -315,15 +315,13 @@ std::string ProbeLine(const run::Page& screen, int row) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-void ExpectLines(const run::RunResult& result, const FileCase& c, const std::string& where) {
-  ASSERT_TRUE(result.completed) << where << ": " << result.error;
+void ExpectLines(const run::RunResult& result, const FileCase& c) {
   for (size_t i = 0; i < c.lines.size(); ++i) {
-    EXPECT_EQ(ProbeLine(result.finalPage, static_cast<int>(i + 1)), c.lines[i])
-        << where << ": " << c.tail << ", line " << i + 1;
+    EXPECT_EQ(ProbeLine(result.finalPage, static_cast<int>(i + 1)), c.lines[i]) << c.tail << ", line " << i + 1;
   }
-  EXPECT_EQ(ProbeLine(result.finalPage, static_cast<int>(c.lines.size() + 1)), "") << where << ": " << c.tail;
-  EXPECT_EQ(result.exitCode, 0) << where << ": " << c.tail;
-  EXPECT_TRUE(result.changedVectors.empty()) << where << ": " << c.tail;
+  EXPECT_EQ(ProbeLine(result.finalPage, static_cast<int>(c.lines.size() + 1)), "") << c.tail;
+  EXPECT_EQ(result.exitCode, 0) << c.tail;
+  EXPECT_TRUE(result.changedVectors.empty()) << c.tail;
 }
 
 // The platform's DOS file calls report DOS's own error codes, also with the int 21h
@@ -336,16 +334,24 @@ TEST_P(Harness, FileCallsReturnDosErrorCodes) {
       {"open NODIR\\X.TXT", {"O0003"}},
       {"open DATA", {"O0005"}},
   };
-  const std::vector<std::vector<run::ReadFault>> faultSets = {
-      {}, {{"DATA\\FAULT.TXT", 0, 5}, {"NOFILE.TXT", 0, 5}, {"NODIR\\X.TXT", 0, 5}, {"DATA", 0, 5}}};
-  std::vector<run::Scenario> scenarios;
-  for (const auto& faults : faultSets) {
-    for (const FileCase& c : cases) scenarios.push_back(FileScenario(c, faults));
+  const struct {
+    const char* name;
+    std::vector<run::ReadFault> faults;
+  } faultSets[] = {
+      {"no read fault", {}},
+      {"faults elsewhere", {{"DATA\\FAULT.TXT", 0, 5}, {"NOFILE.TXT", 0, 5}, {"NODIR\\X.TXT", 0, 5}, {"DATA", 0, 5}}},
+  };
+  struct Row {
+    std::string name;
+    std::vector<run::ReadFault> faults;
+    FileCase c;
+  };
+  std::vector<Row> table;
+  for (const auto& set : faultSets) {
+    for (const FileCase& c : cases) table.push_back({set.name, set.faults, c});
   }
-  const std::vector<run::RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    ExpectLines(results[i], cases[i % cases.size()], i < cases.size() ? "no read fault" : "faults elsewhere");
-  }
+  run::RunTable(machine(), table, [](const Row& row) { return FileScenario(row.c, row.faults); },
+                [](const Row& row, const run::RunResult& result) { ExpectLines(result, row.c); });
 }
 
 // Under a read fault on DATA\FAULT.TXT (10 bytes, "ABCDEFGHIJ"): a read that would
@@ -376,12 +382,9 @@ TEST_P(Harness, ReadFaultFailsTheReadThatWouldPassTheOffset) {
       // The name as it is opened counts, not the file it names.
       {{"FAULT.TXT", 0, 5}, {"open DATA\\FAULT.TXT read 2", {"O0000", "D0000 0002 4142"}}},
   };
-  std::vector<run::Scenario> scenarios;
-  for (const auto& row : table) scenarios.push_back(FileScenario(row.c, {row.fault}));
-  const std::vector<run::RunResult> results = machine().RunAll(scenarios);
-  for (size_t i = 0; i < results.size(); ++i) {
-    ExpectLines(results[i], table[i].c, table[i].fault.path + " at " + std::to_string(table[i].fault.offset));
-  }
+  auto nameOf = [](const auto& row, size_t) { return row.fault.path + " at " + std::to_string(row.fault.offset); };
+  run::RunTable(machine(), table, nameOf, [](const auto& row) { return FileScenario(row.c, {row.fault}); },
+                [](const auto& row, const run::RunResult& result) { ExpectLines(result, row.c); });
 }
 
 TEST_P(Harness, ReadFaultsTheHarnessCannotTakeAreRefused) {

@@ -212,6 +212,7 @@ TEST_F(MakeDisk, RefusesWhatItCannotDoWithoutWritingAnything) {
   const Case cases[] = {
       {"", 2, "no OUTPUT.img given"},
       {"--bogus x.img", 2, "unknown option --bogus"},
+      {"--hard-disk=yes x.img", 2, "--hard-disk takes no value"},
       {"--pcidat", 2, "--pcidat needs a value"},
       {"--dist dist x.img y.img", 2, "one OUTPUT.img only"},
       {"--dist dist --pcidat missing.dat x.img", 1, "cannot read missing.dat"},

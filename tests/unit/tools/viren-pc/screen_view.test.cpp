@@ -62,6 +62,9 @@ TEST(Layout, SizeMessageNamesBothSizesAndNeverWraps) {
   EXPECT_EQ(viren_pc::SizeMessage(80, 24),
             "the page needs 80x25 (82x27 with its border); this terminal is 80x24");
   EXPECT_EQ(viren_pc::SizeMessage(40, 10), "needs 80x25, is 40x10");
+  // Wide enough, it says that keys wait for the page too.
+  EXPECT_EQ(viren_pc::SizeMessage(120, 20),
+            "the page needs 80x25 (82x27 with its border); this terminal is 120x20; keys are ignored until it is");
   for (int columns : {0, 5, 21, 39, 79}) {
     EXPECT_LE(viren_pc::SizeMessage(columns, 3).size(), static_cast<size_t>(columns)) << columns;
   }

@@ -39,6 +39,9 @@ TEST(RuntimeErrorReport, OnlyTheReportOfTheExitCode) {
   EXPECT_EQ(viren_pc::RuntimeErrorReport(page, 0), "");
   EXPECT_EQ(viren_pc::RuntimeErrorReport(PageWith(0, "xRuntime error 30 at 0A00:01F3."), 30), "");
   EXPECT_EQ(viren_pc::RuntimeErrorReport({}, 30), "");
+  // A program that did not end with its number: any report the page shows.
+  EXPECT_EQ(viren_pc::AnyRuntimeErrorReport(page), "Runtime error 30 at 0A00:01F3.");
+  EXPECT_EQ(viren_pc::AnyRuntimeErrorReport(PageWith(0, "No Runtime error here")), "");
 }
 
 TEST(Outcome, EachWayARunEnds) {
@@ -77,6 +80,14 @@ TEST(Summary, RunsTheirTailsAndTheKeyScript) {
   keys.unread = 1;
   EXPECT_NE(viren_pc::RunSummary(runs, 3, keys).find("key script: 3 keys, 1 left unread; did not run out"),
             std::string::npos);
+  // dos-run's: its own name, and a script that ran out at a wait it cannot number.
+  keys = {};
+  keys.keys = 2;
+  keys.exhausted = true;
+  const std::string dosRun = viren_pc::RunSummary({Ended(0, "LAUNCHER.COM", "", 0)}, 1, keys, "dos-run");
+  EXPECT_EQ(dosRun,
+            "dos-run: LAUNCHER.COM                                    exit code 0\n"
+            "dos-run: key script: 2 keys; ran out (the key wait after it was served Ctrl-Break)\n");
 }
 
 TEST(Summary, TailBytesOutsideAsciiShowAsHex) {

@@ -1,0 +1,25 @@
+// The events of the virtual PC that the controller's record (pc_state.h,
+// ControllerRecord) is kept from: the rest of the PC reports them here and keeps
+// nothing of the controller's itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/host/pc_state.h"
+
+namespace vpc {
+
+// A key wait, with the page as the trace shows it (the launch token masked).
+void ControllerKeyWait(PcState& pc, const uint8_t* shownPage);
+// Whether the controller feeds keys from a terminal now, so that an empty ring waits.
+bool ControllerFeedsKeys(const PcState& pc);
+// A key wait found the script used up.
+void ControllerKeysExhausted(PcState& pc);
+
+// The run record of a program being started (nullptr past the PC's room), and its
+// end: the exec's error, or its return code and the signal that killed it.
+RunRecord* StartRunRecord(PcState& pc, const char* file, const uint8_t* tail, size_t length);
+void EndRunRecord(PcState& pc, RunRecord* run, uint16_t execError, uint16_t returnCode, int signal);
+
+}  // namespace vpc
