@@ -37,6 +37,9 @@ void BiosCall(uint8_t vector, Registers& regs);
 
 // Ports and the CPU's interrupt flag.
 uint8_t InByte(uint16_t port);
+// Two reads of one port as a 16-bit value, the first the low byte: how an 8254
+// channel gives its latched count.
+uint16_t InBytePair(uint16_t port);
 void OutByte(uint16_t port, uint8_t value);
 void IoDelay();
 void DisableInterrupts();

@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr int kSpanReads = 1000;  // as ReferenceReadSpan takes them
-// Goal: the calibrated read overhead at most 1.25 times the bare port sequence's.
-constexpr int32_t kOverheadGoalHundredths = 125;
+// Goal: the calibrated read overhead at most 1.10 times the bare port sequence's.
+constexpr int32_t kOverheadGoalHundredths = 110;
 
 // The last reading minus the first of kSpanReads readings in a row.
 int32_t ReadSpan() {

@@ -24,6 +24,17 @@ uint8_t InByte(uint16_t port) {
   return value;
 }
 
+uint16_t InBytePair(uint16_t port) {
+  uint16_t value;
+  asm volatile("inb %w1, %%al\n\t"
+               "movb %%al, %%ah\n\t"
+               "inb %w1, %%al\n\t"
+               "xchgb %%al, %%ah"
+               : "=a"(value)
+               : "Nd"(port));
+  return value;
+}
+
 void OutByte(uint16_t port, uint8_t value) {
   asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
 }

@@ -68,6 +68,11 @@ void BiosCall(uint8_t vector, Registers& regs) {
   if (recorder) recorder->AfterBiosCall(vector, regs);
 }
 
+uint16_t InBytePair(uint16_t port) {
+  const uint8_t low = InByte(port);
+  return static_cast<uint16_t>(InByte(port) << 8 | low);
+}
+
 uint8_t InByte(uint16_t port) {
   vpc::TimerChip& chip = vpc::Pc().timer;
   switch (port) {

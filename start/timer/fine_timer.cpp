@@ -47,14 +47,16 @@ void SetTimerMode2() { SetTimerMode(kChannel0Mode2); }
 
 void SetTimerMode3() { SetTimerMode(kChannel0Mode3); }
 
-int32_t ReadFineTime() {
+namespace {
+
+// Inline into the calibration too: its readings are back to back, with nothing of
+// a call between them.
+[[gnu::always_inline]] inline int32_t FineTime() {
   platform::DisableInterrupts();
   platform::OutByte(kPicCommandPort, kOcw3ReadIrr);
   platform::OutByte(kTimerCommandPort, kLatchChannel0);
   const bool irq0Pending = (platform::InByte(kPicCommandPort) & kIrq0Bit) != 0;
-  const uint8_t countLow = platform::InByte(kTimerChannel0Port);
-  const uint8_t countHigh = platform::InByte(kTimerChannel0Port);
-  const uint16_t count = static_cast<uint16_t>(countHigh << 8 | countLow);
+  const uint16_t count = platform::InBytePair(kTimerChannel0Port);  // low byte, then high
   const uint16_t elapsed = static_cast<uint16_t>(~count);
   // All eight lines stay masked while the tick word is read; the caller's mask goes back.
   const uint8_t savedMask = platform::InByte(kPicMaskPort);
@@ -70,11 +72,15 @@ int32_t ReadFineTime() {
   return static_cast<int32_t>(static_cast<uint32_t>(tickWord) << 16 | elapsed);
 }
 
+}  // namespace
+
+int32_t ReadFineTime() { return FineTime(); }
+
 int32_t CalibrateFineTime() {
   int32_t ReadOverhead = kUncalibratedOverhead;
   for (int pair = 0; pair < kCalibrationPairs; ++pair) {
-    const int32_t t1 = ReadFineTime();
-    const int32_t t2 = ReadFineTime();
+    const int32_t t1 = FineTime();
+    const int32_t t2 = FineTime();
     // Modulo 2^32, as the readings themselves wrap.
     const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(t2) - static_cast<uint32_t>(t1));
     if (d < ReadOverhead) {

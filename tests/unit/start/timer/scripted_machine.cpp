@@ -106,3 +106,9 @@ void SetExitChainHead(ExitHandler handler) {
   scripted::events.push_back(scripted::Simple(Op::kSetExitChainHead));
   scripted::chainHead = handler;
 }
+
+// The two reads as two events, in their order.
+uint16_t platform::InBytePair(uint16_t port) {
+  const uint8_t low = InByte(port);
+  return static_cast<uint16_t>(InByte(port) << 8 | low);
+}
