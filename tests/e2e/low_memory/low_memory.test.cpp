@@ -80,16 +80,17 @@ class LowMemory : public run::OnEveryMachine {
   }
   bool Sees(Observation what) const { return machine().CannotObserve(what).empty(); }
 
-  // What DOS takes from the hole before the program's own block: the copy of the
-  // environment it makes for the program, with that copy's control block. PROBE.COM,
-  // whose name is as long as the system's programs' names, shows the block it got.
-  // The virtual PC makes no copy of an environment.
-  int LoadOverhead() const {
+  // What DOS takes from the hole before `program`'s own block: the copy of the
+  // environment it makes for the program, which ends in the program's path, with that
+  // copy's control block. PROBE.COM, under a name as long as `program`'s, shows the
+  // block it got. The virtual PC makes no copy of an environment.
+  int LoadOverhead(const std::string& program) const {
     if (!Sees(Observation::kFreeMemory)) return 0;
     constexpr int kHole = 40000;
+    const std::string name = std::string(program.size() - 4, 'P') + ".COM";
     Scenario scenario;
-    scenario.program = "PROBE.COM";
-    scenario.testPrograms = {"PROBE.COM"};
+    scenario.program = name;
+    scenario.programCopies[name] = "PROBE.COM";
     scenario.tail = "block";
     scenario.freeMemory = kHole;
     const RunResult result = machine().Run(scenario);
@@ -125,7 +126,7 @@ void ExpectStoppedAtOnce(const RunResult& result, const std::string& program, in
 TEST_P(LowMemory, StartDllRunsInWhatItNeedsAndStopsAtOnceInLess) {
   const int need = Need("START.DLL");
   ASSERT_GT(need, 8192 + kParagraph);
-  const int overhead = LoadOverhead();
+  const int overhead = LoadOverhead("START.DLL");
   const int table[] = {need, need - kParagraph, need - 1024, need - 8192};
   std::vector<Scenario> scenarios;
   for (int bytes : table) scenarios.push_back(StartIn(overhead + bytes));
@@ -150,10 +151,10 @@ TEST_P(LowMemory, StartDllRunsInWhatItNeedsAndStopsAtOnceInLess) {
   }
 }
 
-TEST_P(LowMemory, TheLauncherInTooLittleMemoryForItselfStopsAtOnce) {
+TEST_P(LowMemory, TheLauncherRunsInWhatItNeedsAndStopsAtOnceInLess) {
   const int need = Need("LAUNCHER.COM");
-  const int overhead = LoadOverhead();
-  const int table[] = {need - kParagraph, need - 4096};
+  const int overhead = LoadOverhead("LAUNCHER.COM");
+  const int table[] = {need, need - kParagraph, need - 4096};
   std::vector<Scenario> scenarios;
   for (int bytes : table) scenarios.push_back(LauncherIn(overhead + bytes));
   const std::vector<RunResult> results = machine().RunAll(scenarios);
@@ -161,10 +162,55 @@ TEST_P(LowMemory, TheLauncherInTooLittleMemoryForItselfStopsAtOnce) {
     SCOPED_TRACE("the launcher in a block of " + std::to_string(table[i]) + " bytes, needing " + std::to_string(need));
     const RunResult& result = results[i];
     VIREN_ASSERT_RAN(result);
+    if (table[i] >= need) {
+      // It runs its sequence, but no child finds memory to be loaded into.
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.keyWaits, 0);
+      EXPECT_EQ(NoMemoryLines(result.finalPage, "LAUNCHER", need), 0);
+      EXPECT_TRUE(result.changedVectors.empty());
+      ExpectGuardIntact(result, Sees(Observation::kFreeMemory));
+      continue;
+    }
     ExpectStoppedAtOnce(result, "LAUNCHER", need, Sees(Observation::kFreeMemory));
     if (Sees(Observation::kChildren)) {
       EXPECT_EQ(result.children.size(), 1u) << "the launcher started a child";
     }
+  }
+}
+
+// The companions with the launcher's tails: BLINKMOD.DLL ends at once, VIRMAIN.DLL
+// shows its code and waits for a key.
+TEST_P(LowMemory, TheCompanionsRunInWhatTheyNeedAndStopAtOnceInLess) {
+  const struct {
+    const char* program;
+    const char* keyword;
+    int keyWaits;
+  } table[] = {{"BLINKMOD.DLL", "HIDE", 0}, {"VIRMAIN.DLL", "08", 1}};
+  std::vector<Scenario> scenarios;
+  std::vector<int> needs;
+  for (const auto& c : table) {
+    needs.push_back(Need(c.program));
+    for (int less : {0, kParagraph}) {
+      Scenario scenario;
+      scenario.program = c.program;
+      scenario.tail = run::LauncherTail(c.keyword);
+      scenario.keys = "Enter";
+      scenario.freeMemory = static_cast<uint32_t>(LoadOverhead(c.program) + needs.back() - less);
+      scenarios.push_back(scenario);
+    }
+  }
+  const std::vector<RunResult> results = machine().RunAll(scenarios);
+  for (size_t i = 0; i < std::size(table); ++i) {
+    SCOPED_TRACE(table[i].program);
+    const RunResult& fits = results[2 * i];
+    VIREN_ASSERT_RAN(fits);
+    EXPECT_EQ(fits.exitCode, 0);
+    EXPECT_EQ(fits.keyWaits, table[i].keyWaits);
+    EXPECT_EQ(NoMemoryLines(fits.finalPage, table[i].program, needs[i]), 0);
+    ExpectGuardIntact(fits, Sees(Observation::kFreeMemory));
+    const RunResult& less = results[2 * i + 1];
+    VIREN_ASSERT_RAN(less);
+    ExpectStoppedAtOnce(less, table[i].program, needs[i], Sees(Observation::kFreeMemory));
   }
 }
 
@@ -174,8 +220,7 @@ TEST_P(LowMemory, TheLauncherInTooLittleMemoryForItselfStopsAtOnce) {
 TEST_P(LowMemory, TheLauncherGoesOnWithoutVirmainWhenStartDllDoesNotFit) {
   const int launcher = Need("LAUNCHER.COM");
   const int start = Need("START.DLL");
-  const int overhead = LoadOverhead();
-  const int fits = 2 * overhead + launcher + kParagraph + start;
+  const int fits = LoadOverhead("LAUNCHER.COM") + launcher + kParagraph + LoadOverhead("START.DLL") + start;
   const struct {
     int bytes;
     bool startRuns;
