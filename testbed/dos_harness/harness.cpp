@@ -392,8 +392,8 @@ uint32_t GuardPass(uint16_t from, uint16_t count, bool fill) {
 // The paragraphs of the guard that a program whose PSP is at `psp` reaches: up to the
 // end of its 64 KiB segment, but for the segment's last paragraph. There DOSBox's
 // loader puts the stack it starts a .COM program on, SP = FFFEh whatever the size of
-// its block, and writes to it before the program's first instruction; DOS puts that
-// stack at the top of the block. No program of ours has its own stack above FFF0h.
+// its block, and writes to it before the program's first instruction (FreeDOS writes
+// nothing past the block). No program of ours has its own stack above FFF0h.
 uint16_t GuardReach(uint32_t psp, uint16_t guardParagraphs) {
   const uint32_t end = psp + 0x0FFF;
   const uint32_t reach = end > guardSegment ? end - guardSegment : 0;
