@@ -14,7 +14,6 @@
 #include "common/identity.h"
 #include "platform/host/controller.h"
 #include "platform/host/dos_path.h"
-#include "platform/host/process_state.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
@@ -395,7 +394,7 @@ int main(int argc, char** argv) {
   } else {
     status = platform::DosChildReturnCode() & 0xFF;
   }
-  uint8_t page[vpc::kTextPageBytes];
+  uint8_t page[platform::kTextPageBytes];
   vpc::TextPage(page);
   vpc::Trace("end")
       .Num("status", status)
