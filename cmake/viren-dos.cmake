@@ -38,7 +38,12 @@ function(viren_dos_image name)
   if(ARG_STACK LESS 1024 OR NOT stack_rem EQUAL 0)
     message(FATAL_ERROR "${name}: STACK must be a multiple of 16, at least 1024 bytes")
   endif()
-  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:platform_crt0>)
+  # crt0 assembled for this image, with its file name for the line it writes when
+  # DOS gives it too small a block.
+  set(entry "${CMAKE_CURRENT_BINARY_DIR}/${name}_crt0.S")
+  file(CONFIGURE OUTPUT "${entry}" CONTENT
+    "/* The entry of ${ARG_OUTPUT}. */\n#define VIREN_PROGRAM_NAME \"${ARG_OUTPUT}\"\n#include \"platform/dos/crt0.S\"\n")
+  add_executable(${name} "${entry}" ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   # The crt0 object calls RunProgram, so the libraries come after it; platform last.
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} platform)
@@ -56,10 +61,13 @@ function(viren_dos_image name)
     SUFFIX ".elf"
     LINK_DEPENDS "${VIREN_DOS_LINKER_SCRIPT}")
   set(image "${ARG_DIRECTORY}/${ARG_OUTPUT}")
+  # The bytes the program needs, for the tests: needs/<folder>/<file> in the build tree.
+  get_filename_component(folder "${ARG_DIRECTORY}" NAME)
+  set(need "${CMAKE_BINARY_DIR}/needs/${folder}/${ARG_OUTPUT}")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${ARG_DIRECTORY}"
     COMMAND "${CMAKE_OBJCOPY}" -O binary "$<TARGET_FILE:${name}>" "${image}"
-    COMMAND "${CMAKE_COMMAND}" -DIMAGE=${image} -DELF=$<TARGET_FILE:${name}>
+    COMMAND "${CMAKE_COMMAND}" -DIMAGE=${image} -DELF=$<TARGET_FILE:${name}> -DNEED=${need}
             -P "${PROJECT_SOURCE_DIR}/platform/dos/image_size.cmake"
     VERBATIM)
 endfunction()
@@ -81,4 +89,6 @@ endfunction()
 function(viren_host_library)
 endfunction()
 function(viren_host_executable)
+endfunction()
+function(viren_program_need)
 endfunction()

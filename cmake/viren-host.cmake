@@ -16,12 +16,32 @@ endfunction()
 
 set(VIREN_PLATFORM_BACKEND host)
 
+# viren_program_need(NAME OUTPUT FILE [STACK BYTES]): what the host program NAME needs of
+# the virtual PC's memory, as a DOS build would check it (platform::ResidentParagraphs):
+# a host program has no image there, so its PSP and its stack (default 16 KiB). The
+# bytes also go to needs/<folder>/<file> in the build tree, for the tests, as on dos.
+function(viren_program_need name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK" "")
+  if(NOT ARG_STACK)
+    set(ARG_STACK 16384)
+  endif()
+  math(EXPR paragraphs "(256 + ${ARG_STACK} + 15) / 16")
+  math(EXPR bytes "${paragraphs} * 16")
+  set(need "${CMAKE_CURRENT_BINARY_DIR}/${name}_need.cpp")
+  file(CONFIGURE OUTPUT "${need}" CONTENT
+    "// What ${ARG_OUTPUT} needs of the virtual PC's memory: PSP and a ${ARG_STACK}-byte stack.\n#include \"platform/platform.h\"\n\nuint16_t platform::ResidentParagraphs() { return ${paragraphs}; }\n")
+  target_sources(${name} PRIVATE "${need}")
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/needs/$<PATH:GET_FILENAME,$<TARGET_FILE_DIR:${name}>>/${ARG_OUTPUT}"
+    CONTENT "${bytes}\n")
+endfunction()
+
 function(viren_program name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;HOST_OUTPUT;STACK" "SOURCES;DEPENDS")
   if(ARG_HOST_OUTPUT)
     set(ARG_OUTPUT "${ARG_HOST_OUTPUT}")
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  viren_program_need(${name} OUTPUT "${ARG_OUTPUT}" STACK ${ARG_STACK})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   # platform_host_entry holds main(): it attaches the virtual PC and calls RunProgram.
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} platform_host_entry)

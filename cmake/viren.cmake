@@ -51,7 +51,8 @@ function(viren_test_program name)
     viren_dos_image(${name} OUTPUT ${ARG_OUTPUT} DIRECTORY "${ARG_DIRECTORY}"
       SOURCES ${ARG_SOURCES} ${ARG_DOS_SOURCES} DEPENDS ${ARG_DEPENDS} STACK ${ARG_STACK})
   else()
-    viren_program(${name} OUTPUT ${ARG_OUTPUT} SOURCES ${ARG_SOURCES} ${ARG_HOST_SOURCES} DEPENDS ${ARG_DEPENDS})
+    viren_program(${name} OUTPUT ${ARG_OUTPUT} SOURCES ${ARG_SOURCES} ${ARG_HOST_SOURCES} DEPENDS ${ARG_DEPENDS}
+      STACK ${ARG_STACK})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ARG_DIRECTORY}")
   endif()
 endfunction()

@@ -35,10 +35,14 @@ void LaunchSequenceStartup() {
   // The run-time has put its Ctrl-Break and Ctrl-C handlers in before the modules'
   // start-up steps. Take them out for a moment, so that what is kept for the children
   // is what DOS handed over, then put them back.
-  platform::RemoveBreakHandlers();
+  platform::RemoveInterruptHandlers();
   SaveStartVectors();
-  platform::InstallBreakHandlers();
+  platform::InstallInterruptHandlers();
 }
+
+// START.DLL in too small a memory block ends at once with this code, which makes the
+// launcher start nothing more, as after a refused start.
+static_assert(platform::kNoMemoryExitCode == kRefusedStart);
 
 uint8_t MenuCodeOf(bool started, uint16_t returnCode) {
   // DOS reports the previous child's code after a failed exec; that must not pass

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/memory_check.h"
+
 // The program above this layer (runtime/program.h): each back-end calls it once the
 // machine is set up, crt0 on DOS and main() on the host. It never returns.
 [[noreturn]] void RunProgram();
@@ -99,18 +101,22 @@ const uint8_t* DosCommandTail();
 // Resizes the program's own memory block to `paragraphs` (16-byte units, PSP included).
 DosError DosResizeOwnBlock(uint16_t paragraphs);
 
-// Paragraphs the program needs to keep: PSP, image, static data and its stack.
+// Paragraphs the program needs to keep: PSP, image, static data and its stack. The
+// start-up checks the block DOS gave the program against it before the program runs
+// (platform/memory_check.h).
 uint16_t ResidentParagraphs();
 
 // Interrupt vectors as segment:offset (segment in the high word).
 uint32_t DosGetVector(uint8_t number);
 void DosSetVector(uint8_t number, uint32_t vector);
 
-// Ctrl-Break (int 1Bh) and Ctrl-C (int 23h) handlers of the run-time. They only
-// raise a flag; the run-time's key wait takes it and ends the program. Remove puts
-// back the vectors that Install found.
-void InstallBreakHandlers();
-void RemoveBreakHandlers();
+// The run-time's handlers of Ctrl-Break (int 1Bh), Ctrl-C (int 23h) and critical
+// errors (int 24h). The break handlers only raise a flag; the run-time's key wait
+// takes it and ends the program. The critical-error handler answers Fail, so that the
+// DOS call that met a failing disk returns its error to the program instead of DOS
+// asking the user. Remove puts back the vectors that Install found.
+void InstallInterruptHandlers();
+void RemoveInterruptHandlers();
 bool TakeBreakRequest();
 
 // Code segment of the running program, for the run-time error report.

@@ -24,7 +24,7 @@ void Halt(uint8_t code) {
     exitChainHead = nullptr;
     handler();
   }
-  platform::RemoveBreakHandlers();
+  platform::RemoveInterruptHandlers();
   platform::DosTerminate(code);
 }
 

@@ -7,7 +7,7 @@
 
 void RunProgram() {
   console::Startup();
-  platform::InstallBreakHandlers();
+  platform::InstallInterruptHandlers();
   ProgramStartup();
   ProgramMain();
   Halt(0);

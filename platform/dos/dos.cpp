@@ -1,4 +1,5 @@
-// DOS services (int 21h) and the run-time's Ctrl-C/Ctrl-Break hooks, for real mode.
+// DOS services (int 21h) and the run-time's Ctrl-C, Ctrl-Break and critical-error
+// hooks, for real mode.
 //
 // Tiny model: every pointer is an offset in the program's one segment, so DS:DX and
 // ES:BX pairs take DS = ES = CS. A call that changes ES or DS puts it back at once.
@@ -9,7 +10,8 @@
 // From the linker script and the assembly files.
 extern "C" const uint8_t __psp_command_tail[];
 extern "C" char __resident_paragraphs[];
-extern "C" char viren_break_handler[];
+extern "C" void viren_install_handlers();
+extern "C" void viren_remove_handlers();
 extern "C" volatile uint8_t viren_break_flag;
 extern "C" uint16_t viren_dos_exec(const char* program, const void* parameterBlock);
 
@@ -39,9 +41,7 @@ inline uint16_t Offset(const void* pointer) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-bool breakHandlersInstalled;
-uint32_t savedBreakVector;     // int 1Bh as Install found it
-uint32_t savedControlCVector;  // int 23h as Install found it
+bool handlersInstalled;
 
 }  // namespace
 
@@ -127,22 +127,17 @@ void DosSetVector(uint8_t number, uint32_t vector) {
       : "memory");
 }
 
-void InstallBreakHandlers() {
-  if (breakHandlersInstalled) return;
-  const uint32_t handler = (static_cast<uint32_t>(CodeSegment()) << 16) | Offset(viren_break_handler);
-  savedBreakVector = DosGetVector(0x1B);
-  savedControlCVector = DosGetVector(0x23);
+void InstallInterruptHandlers() {
+  if (handlersInstalled) return;
   viren_break_flag = 0;
-  DosSetVector(0x1B, handler);
-  DosSetVector(0x23, handler);
-  breakHandlersInstalled = true;
+  viren_install_handlers();
+  handlersInstalled = true;
 }
 
-void RemoveBreakHandlers() {
-  if (!breakHandlersInstalled) return;
-  DosSetVector(0x1B, savedBreakVector);
-  DosSetVector(0x23, savedControlCVector);
-  breakHandlersInstalled = false;
+void RemoveInterruptHandlers() {
+  if (!handlersInstalled) return;
+  viren_remove_handlers();
+  handlersInstalled = false;
 }
 
 bool TakeBreakRequest() {

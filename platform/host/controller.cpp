@@ -80,6 +80,8 @@ void SetInteractive(bool on) {
 
 void SetScreenDump(bool on) { Pc().controller.screenDump = on ? 1 : 0; }
 
+uint32_t ScreenGeneration() { return __atomic_load_n(&Pc().generation, __ATOMIC_ACQUIRE); }
+
 void KeepKeyWait(uint32_t wait) { Pc().controller.keptWait = wait; }
 
 bool KeptKeyWaitPage(uint8_t* page4000, uint8_t& border) {

@@ -19,6 +19,9 @@ bool MakeShared();
 void SetInteractive(bool on);
 // Every key wait prints the page as UTF-8 text on standard output.
 void SetScreenDump(bool on);
+// Bumped on every visible change (page, cursor, border): the terminal view redraws
+// when it has moved.
+uint32_t ScreenGeneration();
 // Which key wait's page (and border) to keep: the `wait`-th, 1-based; 0 the last.
 void KeepKeyWait(uint32_t wait);
 // The kept page, the launch token masked; false when that key wait did not happen.

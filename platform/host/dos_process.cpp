@@ -1,5 +1,6 @@
 // DOS programs on the virtual PC: exec of a child process in the current directory,
-// return codes, program end, the command tail, memory, vectors and break handlers.
+// return codes, program end, the command tail, memory blocks, vectors and the
+// run-time's interrupt handlers.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -31,16 +32,27 @@ constexpr uint16_t kBadFormat = 11;
 // Return-code high bytes (termination types).
 constexpr uint16_t kCriticalErrorAbort = 2;
 
-constexpr uint8_t kBreakVector = 0x1B;
-constexpr uint8_t kCtrlCVector = 0x23;
-constexpr uint16_t kBreakHandlerOffset = 0x0110;
-constexpr uint16_t kCtrlCHandlerOffset = 0x0120;
+// A child needs room for its PSP at least; a host program has no image to load.
+constexpr uint16_t kPspParagraphs = 0x10;
+
+// The run-time's handlers: Ctrl-Break, Ctrl-C and critical error, each at an offset
+// of its own in the program's segment.
+struct Handler {
+  uint8_t vector;
+  uint16_t offset;
+};
+constexpr Handler kHandlers[] = {{0x1B, 0x0110}, {0x23, 0x0120}, {0x24, 0x0130}};
+constexpr int kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
 
 uint16_t lastReturnCode;
 int lastChildSignal;
-bool breakHandlersInstalled;
-uint32_t savedBreakVector;
-uint32_t savedCtrlCVector;
+bool handlersInstalled;
+uint32_t savedVectors[kHandlerCount];
+
+// This program's block as DOS gave it, and what it keeps of it (DosResizeOwnBlock).
+bool isProgram;
+uint16_t blockParagraphs;
+uint16_t keptParagraphs;
 
 uint16_t DosErrorOf(int error) {
   switch (error) {
@@ -84,7 +96,15 @@ int LastChildSignal() { return lastChildSignal; }
 void ResetProcessState() {
   lastReturnCode = 0;
   lastChildSignal = 0;
-  breakHandlersInstalled = false;
+  handlersInstalled = false;
+  isProgram = false;
+  blockParagraphs = keptParagraphs = 0;
+}
+
+uint16_t TakeProgramBlock() {
+  isProgram = true;
+  blockParagraphs = keptParagraphs = Pc().freeParagraphs;
+  return blockParagraphs;
 }
 
 }  // namespace vpc
@@ -108,6 +128,12 @@ DosError DosExec(const char* program, const uint8_t* tail) {
   if (resolved.error) return refused(resolved.error);
   if (!vpc::EnsureShared()) return refused(vpc::kInsufficientMemory);
   pc = &vpc::Pc();
+  // DOS loads the child into the largest free block: a program's is what it gave
+  // back of its own block, less the paragraph of the new block's memory control block;
+  // nothing until it has shrunk its block.
+  const uint16_t given = static_cast<uint16_t>(vpc::blockParagraphs - vpc::keptParagraphs);
+  const uint16_t hole = !vpc::isProgram ? pc->freeParagraphs : given > 0 ? static_cast<uint16_t>(given - 1) : 0;
+  if (hole < vpc::kPspParagraphs) return refused(vpc::kInsufficientMemory);
   vpc::FlushTrace();
 
   // The tail goes over byte for byte: length byte, text, 0Dh, as far as DOS keeps it.
@@ -120,12 +146,15 @@ DosError DosExec(const char* program, const uint8_t* tail) {
   if (pipe2(failure, O_CLOEXEC) != 0) return vpc::kInsufficientMemory;
   const uint8_t parentDepth = pc->depth;
   vpc::RunRecord* run = vpc::StartRunRecord(*pc, program, tail + 1, textBytes);
+  const uint16_t freeBefore = pc->freeParagraphs;
+  pc->freeParagraphs = hole;
   fflush(stdout);
   const pid_t parent = getpid();
   pid_t child = fork();
   if (child < 0) {
     close(failure[0]);
     close(failure[1]);
+    pc->freeParagraphs = freeBefore;
     vpc::EndRunRecord(*pc, run, vpc::kInsufficientMemory, 0, 0);
     return vpc::kInsufficientMemory;
   }
@@ -150,6 +179,7 @@ DosError DosExec(const char* program, const uint8_t* tail) {
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   pc->depth = parentDepth;
+  pc->freeParagraphs = freeBefore;
   pc->pendingTailSet = 0;
   pc->breakFlag = 0;
   pc->timer.interruptsOn = 1;
@@ -191,31 +221,36 @@ const uint8_t* DosCommandTail() {
   return vpc::ProgramTail();
 }
 
-DosError DosResizeOwnBlock(uint16_t paragraphs) { return paragraphs == 0 ? vpc::kInsufficientMemory : kDosOk; }
+DosError DosResizeOwnBlock(uint16_t paragraphs) {
+  if (paragraphs == 0) return vpc::kInsufficientMemory;
+  if (vpc::isProgram) {
+    if (paragraphs > vpc::blockParagraphs) return vpc::kInsufficientMemory;
+    vpc::keptParagraphs = paragraphs;
+  }
+  return kDosOk;
+}
 
-// A host program has no DOS image; this is the size of a small COM program with
-// its stack, so that callers compute sensible figures.
-uint16_t ResidentParagraphs() { return 0x1000; }
+// ResidentParagraphs() is the program's own: the build writes it for each program
+// (cmake/viren-host.cmake).
 
 uint32_t DosGetVector(uint8_t number) { return vpc::Pc().vectors[number]; }
 
 void DosSetVector(uint8_t number, uint32_t vector) { vpc::Pc().vectors[number] = vector; }
 
-void InstallBreakHandlers() {
-  if (vpc::breakHandlersInstalled) return;
+void InstallInterruptHandlers() {
+  if (vpc::handlersInstalled) return;
   const uint32_t segment = static_cast<uint32_t>(vpc::ProgramSegment()) << 16;
-  vpc::savedBreakVector = DosGetVector(vpc::kBreakVector);
-  vpc::savedCtrlCVector = DosGetVector(vpc::kCtrlCVector);
-  DosSetVector(vpc::kBreakVector, segment | vpc::kBreakHandlerOffset);
-  DosSetVector(vpc::kCtrlCVector, segment | vpc::kCtrlCHandlerOffset);
-  vpc::breakHandlersInstalled = true;
+  for (int i = 0; i < vpc::kHandlerCount; ++i) {
+    vpc::savedVectors[i] = DosGetVector(vpc::kHandlers[i].vector);
+    DosSetVector(vpc::kHandlers[i].vector, segment | vpc::kHandlers[i].offset);
+  }
+  vpc::handlersInstalled = true;
 }
 
-void RemoveBreakHandlers() {
-  if (!vpc::breakHandlersInstalled) return;
-  DosSetVector(vpc::kBreakVector, vpc::savedBreakVector);
-  DosSetVector(vpc::kCtrlCVector, vpc::savedCtrlCVector);
-  vpc::breakHandlersInstalled = false;
+void RemoveInterruptHandlers() {
+  if (!vpc::handlersInstalled) return;
+  for (int i = 0; i < vpc::kHandlerCount; ++i) DosSetVector(vpc::kHandlers[i].vector, vpc::savedVectors[i]);
+  vpc::handlersInstalled = false;
 }
 
 bool TakeBreakRequest() {

@@ -22,6 +22,8 @@ constexpr int kTextPageBytes = 4000;
 constexpr int kTraceSecretBytes = 128;
 constexpr int kMaxRunRecords = 16;
 constexpr int kRunFileBytes = 32;
+// Free memory at power-on: 640 KiB less about 16 KiB that DOS and its shell keep.
+constexpr uint16_t kDefaultFreeParagraphs = 0x9C00;
 
 // A key-ring entry that stands for Ctrl-Break: it runs the break handling when the
 // program takes it and is then returned as key 0000h.
@@ -123,6 +125,7 @@ struct PcState {
   uint32_t vectors[256];
 
   // DOS.
+  uint16_t freeParagraphs;   // the largest free block, where the next program is loaded
   uint8_t pendingTail[128];  // the tail the next program receives: length byte, text, 0Dh
   uint8_t pendingTailSet;
   uint8_t depth;             // 0: the program viren-pc started

@@ -75,6 +75,7 @@ void PowerOn(PcState& pc) {
   }
   pc.videoMode = 3;
   pc.cursorShape = 0x0607;
+  pc.freeParagraphs = kDefaultFreeParagraphs;
   TimerPowerOn(pc.timer, TicksSinceMidnight());
   for (uint32_t& vector : pc.vectors) vector = kRomIret;
 }
@@ -266,6 +267,11 @@ void SetTracePath(const char* path) {
 }  // namespace vpc
 
 namespace vpc {
+
+void SetFreeMemory(uint32_t bytes) {
+  const uint32_t paragraphs = bytes / 16;
+  Pc().freeParagraphs = static_cast<uint16_t>(paragraphs > 0xFFFF ? 0xFFFF : paragraphs);
+}
 
 bool KeysExhausted() { return Pc().keysExhausted != 0; }
 

@@ -21,6 +21,11 @@ uint16_t ProgramSegment();
 void ResetProgram();
 // Closes the program's files; before it ends.
 void CloseAllFiles();
+// The memory block DOS gives this program: the PC's largest free block when it
+// starts, in paragraphs. From this call on the process is a DOS program, whose
+// children get what it does not keep of its block; before it, the process stands for
+// DOS itself (viren-pc, a test) and its children get all the free memory.
+uint16_t TakeProgramBlock();
 // The keyboard's and DOS's per-program state back to the start.
 void ResetKeyboardState();
 void ResetProcessState();

@@ -94,6 +94,11 @@ void SetTraceKinds(uint8_t kinds);
 // programs it starts. At most 128 bytes; an empty secret masks nothing.
 void SetTraceMask(const uint8_t* secret, uint8_t length);
 
+// The largest free block of memory, where DOS loads the next program started on this
+// PC; a program keeps what it resizes its block to, and its children get the rest.
+// Whole paragraphs (16 bytes) count. By default 638,976 bytes (9C00h paragraphs).
+void SetFreeMemory(uint32_t bytes);
+
 // Whether a key wait found no key left in the script.
 bool KeysExhausted();
 // The text page now.

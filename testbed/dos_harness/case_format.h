@@ -20,6 +20,11 @@
 //                            a read that would deliver more fails as a whole, the
 //                            file position unchanged; error 0 or none: 1Eh. Up to
 //                            four statements; without any, int 21h is not hooked
+//   hole DF7                 the target is loaded into a hole of DF7h paragraphs of
+//                            free memory, the largest free block, with a guard block
+//                            of the harness's own right above it, filled with A5h and
+//                            checked after the child up to the end of the child's
+//                            64 KiB segment (a .COM program reaches no further)
 //   mask 56 49 52 ...        a secret (the launch token, up to 128 bytes) that no
 //                            screen in the log shows: its cells read "<launch token>"
 //                            and '*' (machine/page_mask.h)
@@ -44,6 +49,8 @@
 //   final-screen HEX...      the text page after the child ended
 //   vector NN BEFORE AFTER   a vector that differs after the child (SSSSOOOO each)
 //   memory BEFORE AFTER      largest free block in paragraphs before EXEC and after
+//   guard PPPP CCCCCCCC      with a hole: the guard's paragraphs checked, and how many
+//                            of their bytes and of its memory control block changed
 //   dropped-screens N        key waits whose screens did not fit
 //   error TEXT               the harness could not do its job
 //   end                      the log is complete
@@ -90,9 +97,13 @@ constexpr LogRecord kLogFinalMode{"final-mode", 1};
 constexpr LogRecord kLogFinalScreen{"final-screen", 1};
 constexpr LogRecord kLogVector{"vector", 3};
 constexpr LogRecord kLogMemory{"memory", 2};
+constexpr LogRecord kLogGuard{"guard", 2};
 constexpr LogRecord kLogDroppedScreens{"dropped-screens", 1};
 constexpr LogRecord kLogError{"error", 1};  // the rest of the line is the text
 constexpr LogRecord kLogEnd{"end", 0};
+
+// What the guard block above a hole is filled with.
+constexpr uint8_t kGuardByte = 0xA5;
 
 // Key waits with the script used up before the harness ends the child itself.
 constexpr int kExhaustedWaitLimit = 8;

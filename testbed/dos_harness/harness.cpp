@@ -40,6 +40,8 @@ bool timerModeGiven;
 uint8_t timerMode;  // channel 0's mode, programmed before the target runs
 uint8_t maskSecret[kMaxMaskBytes];  // shown masked in every logged screen
 int maskLength;
+bool holeGiven;
+uint16_t holeParagraphs;  // the free memory the target is loaded into
 
 // ---- what the run saw ----
 
@@ -294,6 +296,10 @@ const char* ParseCase(uint16_t length) {
       if (!numeric || wordCount != 2 || numbers[0] > 5) return "bad timermode";
       timerModeGiven = true;
       timerMode = static_cast<uint8_t>(numbers[0]);
+    } else if (Same(keyword, "hole")) {
+      if (!numeric || wordCount != 2 || numbers[0] > 0xA000) return "bad hole";
+      holeGiven = true;
+      holeParagraphs = static_cast<uint16_t>(numbers[0]);
     } else if (Same(keyword, "screens")) {
       if (!numeric || wordCount != 2 || numbers[0] > static_cast<uint32_t>(kMaxScreens)) return "bad screens";
       screenCapacity = static_cast<int>(numbers[0]);
@@ -352,6 +358,91 @@ const char* LoadPciImage() {
   if (!pci_model::PciImageValid(pciImage)) return "bad pci image";
   pciServed = true;
   return nullptr;
+}
+
+// ---- a hole of free memory, with a guard block above it ----
+
+uint16_t belowHole;       // the harness's block just below the hole
+uint16_t guardSegment;    // the harness's block just above it
+uint16_t guardFilled;     // paragraphs of the guard that a child in the hole could reach
+uint16_t guardChecked;    // paragraphs of the guard that the child's segment reached
+uint8_t guardHeader[16];  // the guard's memory control block, as it was
+
+// Fills or checks paragraphs [from, from + count) against the guard byte, in chunks
+// through `page`; returns the bytes that differ.
+uint32_t GuardPass(uint16_t from, uint16_t count, bool fill) {
+  constexpr uint16_t kChunk = 128;  // paragraphs, 2048 bytes
+  uint32_t changed = 0;
+  for (uint16_t done = 0; done < count;) {
+    const uint16_t n = count - done < kChunk ? static_cast<uint16_t>(count - done) : kChunk;
+    const uint16_t bytes = static_cast<uint16_t>(n * 16);
+    const uint16_t segment = static_cast<uint16_t>(from + done);
+    if (fill) {
+      for (uint16_t i = 0; i < bytes; ++i) page[i] = kGuardByte;
+      FarWrite(segment, 0, page, bytes);
+    } else {
+      FarRead(segment, 0, page, bytes);
+      for (uint16_t i = 0; i < bytes; ++i) changed += page[i] != kGuardByte;
+    }
+    done = static_cast<uint16_t>(done + n);
+  }
+  return changed;
+}
+
+// The paragraphs of the guard that a program whose PSP is at `psp` reaches: up to the
+// end of its 64 KiB segment, but for the segment's last paragraph. There DOSBox's
+// loader puts the stack it starts a .COM program on, SP = FFFEh whatever the size of
+// its block, and writes to it before the program's first instruction (FreeDOS writes
+// nothing past the block). No program of ours has its own stack above FFF0h.
+uint16_t GuardReach(uint32_t psp, uint16_t guardParagraphs) {
+  const uint32_t end = psp + 0x0FFF;
+  const uint32_t reach = end > guardSegment ? end - guardSegment : 0;
+  return static_cast<uint16_t>(reach < guardParagraphs ? reach : guardParagraphs);
+}
+
+// Memory as [block below][hole of N paragraphs][guard, all the rest]: DOS loads the
+// target into the largest free block, which is then the hole. Block B, all free
+// memory, is cut to N+2 paragraphs, the guard takes what that freed right above it,
+// and B is cut to 1: its other N+1 paragraphs become the hole and its control block.
+const char* LeaveHole() {
+  const uint16_t all = DosLargestFreeBlock();
+  if (all < holeParagraphs + 4 || DosAllocate(all, belowHole) != platform::kDosOk) return "no room for the hole";
+  DosResizeBlock(belowHole, static_cast<uint16_t>(holeParagraphs + 2));
+  const uint16_t rest = DosLargestFreeBlock();
+  if (DosAllocate(rest, guardSegment) != platform::kDosOk ||
+      guardSegment != static_cast<uint16_t>(belowHole + holeParagraphs + 3)) {
+    return "the guard block is not right above the hole";
+  }
+  DosResizeBlock(belowHole, 1);
+  if (DosLargestFreeBlock() != holeParagraphs) return "a free block larger than the hole is left";
+  // DOS puts the child's copy of the environment first, so its PSP may lie anywhere
+  // in the hole: the guard is filled as far as the last of them reaches.
+  guardFilled = GuardReach(static_cast<uint32_t>(guardSegment) - 1, rest);
+  GuardPass(guardSegment, guardFilled, true);
+  FarRead(static_cast<uint16_t>(guardSegment - 1), 0, guardHeader, sizeof guardHeader);
+  return nullptr;
+}
+
+// The child's PSP in the hole, where it stays after the child's end: the first
+// paragraph that starts with int 20h (CDh 20h) and names the harness as its parent
+// (PSP:16h). The hole's start when there is none (the child was not loaded).
+uint16_t ChildPsp() {
+  const uint16_t first = static_cast<uint16_t>(belowHole + 2);
+  for (uint16_t segment = first; segment < guardSegment - 1; ++segment) {
+    uint16_t words[12];
+    FarRead(segment, 0, words, sizeof words);
+    if (words[0] == 0x20CD && words[0x16 / 2] == platform::CodeSegment()) return segment;
+  }
+  return first;
+}
+
+uint32_t GuardChanges() {
+  guardChecked = GuardReach(ChildPsp(), guardFilled);
+  uint32_t changed = GuardPass(guardSegment, guardChecked, false);
+  uint8_t header[sizeof guardHeader];
+  FarRead(static_cast<uint16_t>(guardSegment - 1), 0, header, sizeof header);
+  for (uint16_t i = 0; i < sizeof header; ++i) changed += header[i] != guardHeader[i];
+  return changed;
 }
 
 // ---- the hooks ----
@@ -587,6 +678,9 @@ void RunProgram() {
   InstallHook(0x1A, PciBios);
   InstallReadFaultHook();
   for (int v = 0; v < 256; ++v) vectorsBefore[v] = platform::DosGetVector(static_cast<uint8_t>(v));
+  if (holeGiven) {
+    if (const char* problem = LeaveHole()) Finish(problem);
+  }
   const uint16_t memoryBefore = DosLargestFreeBlock();
 
   const platform::DosError execError = platform::DosExec(targetName, commandTail);
@@ -600,6 +694,7 @@ void RunProgram() {
   const uint16_t returnCode = execError == platform::kDosOk ? platform::DosChildReturnCode() : 0;
   for (int v = 0; v < 256; ++v) vectorsAfter[v] = platform::DosGetVector(static_cast<uint8_t>(v));
   const uint16_t memoryAfter = DosLargestFreeBlock();
+  const uint32_t guardChanged = holeGiven ? GuardChanges() : 0;
   RemoveHooks();
 
   if (!log.Create()) platform::DosTerminate(2);
@@ -663,6 +758,14 @@ void RunProgram() {
   log.Char(' ');
   log.Hex(memoryAfter, 4);
   log.End();
+  if (holeGiven) {
+    BeginRecord(kLogGuard);
+    log.Hex(guardChecked, 4);
+    log.Char(' ');
+    log.Hex(guardChanged, 8);
+    log.End();
+
+  }
   BeginRecord(kLogEnd);
   log.End();
   log.Close();
@@ -671,6 +774,8 @@ void RunProgram() {
   for (int v = 0; v < 256; ++v) {
     if (v != 0x22 && vectorsBefore[v] != vectorsAfter[v]) platform::DosSetVector(static_cast<uint8_t>(v), vectorsBefore[v]);
   }
+  if (guardSegment != 0) DosFree(guardSegment);
+  if (belowHole != 0) DosFree(belowHole);
   if (screenSegment != 0) DosFree(screenSegment);
   if (pciSegment != 0) DosFree(pciSegment);
   platform::DosTerminate(0);

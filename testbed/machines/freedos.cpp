@@ -39,6 +39,8 @@ using nlohmann::json;
 namespace {
 
 constexpr char kControlImage[] = "QEMUCTL.COM";
+// Beside the disk image when some of its sectors fail (QEMU's blkdebug rules).
+constexpr char kFailingSectorRules[] = "failing-sectors.conf";
 
 // The disk: 16 MiB, 16 heads and 63 sectors a track as QEMU's IDE disk reports them;
 // the MBR's track first, then one FAT16 partition over the remaining whole cylinders.
@@ -142,6 +144,71 @@ std::string MakeDisk(const fs::path& image, const fs::path& drive, const fs::pat
   return "";
 }
 
+uint16_t Word(const std::string& bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+// The disk sector (from the disk's start) that holds byte `offset` of the file at
+// `path` on the disk image: the FAT16 layout from the partition's boot sector, the
+// file's clusters from mtools's mshowfat ("::/INF/TEST.INF <3-5> <9-12>"). 0 with
+// `error` set when the file has no such byte.
+uint32_t SectorOf(const fs::path& image, const FailingSector& sector, const fs::path& toolOutput,
+                  std::string& error) {
+  std::string name = "::/" + sector.path;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (RunTool({"mshowfat", "-i", PartitionOf(image), name}, toolOutput) != 0) {
+    error = "mshowfat " + name + " failed: " + ReadFile(toolOutput);
+    return 0;
+  }
+  std::vector<uint32_t> clusters;
+  const std::string chain = ReadFile(toolOutput);
+  for (size_t at = chain.find('<'); at != std::string::npos; at = chain.find('<', at + 1)) {
+    const unsigned long first = std::stoul(chain.substr(at + 1));
+    const size_t dash = chain.find_first_of("->", at + 1);
+    const unsigned long last = chain[dash] == '-' ? std::stoul(chain.substr(dash + 1)) : first;
+    for (unsigned long cluster = first; cluster <= last; ++cluster) clusters.push_back(static_cast<uint32_t>(cluster));
+  }
+  std::string boot;
+  if (!ReadFile(image, boot) || boot.size() < (kPartitionStart + 1) * kSectorBytes) {
+    error = "cannot read the disk image";
+    return 0;
+  }
+  boot = boot.substr(kPartitionStart * kSectorBytes, kSectorBytes);
+  const uint32_t sectorBytes = Word(boot, 0x0B);
+  const uint32_t clusterSectors = static_cast<uint8_t>(boot[0x0D]);
+  const uint32_t reserved = Word(boot, 0x0E);
+  const uint32_t fats = static_cast<uint8_t>(boot[0x10]);
+  const uint32_t rootEntries = Word(boot, 0x11);
+  const uint32_t fatSectors = Word(boot, 0x16);
+  if (sectorBytes != kSectorBytes || clusterSectors == 0) {
+    error = "not the FAT16 layout of this machine's disk";
+    return 0;
+  }
+  const uint32_t dataStart = reserved + fats * fatSectors + (rootEntries * 32 + sectorBytes - 1) / sectorBytes;
+  const uint32_t clusterBytes = clusterSectors * sectorBytes;
+  const uint32_t index = sector.offset / clusterBytes;
+  if (index >= clusters.size()) {
+    error = sector.path + " has no byte " + std::to_string(sector.offset);
+    return 0;
+  }
+  return kPartitionStart + dataStart + (clusters[index] - 2) * clusterSectors + sector.offset % clusterBytes / sectorBytes;
+}
+
+// QEMU's blkdebug rules that make the sectors of `sectors` fail every read with EIO;
+// SeaBIOS's int 13h then reports the error, and DOS raises a critical error.
+std::string WriteFailingSectors(const fs::path& root, const std::vector<FailingSector>& sectors,
+                                const fs::path& toolOutput) {
+  std::string rules;
+  for (const FailingSector& sector : sectors) {
+    std::string error;
+    const uint32_t lba = SectorOf(root / "disk.img", sector, toolOutput, error);
+    if (!error.empty()) return error;
+    rules += "[inject-error]\nevent = \"read_aio\"\nerrno = \"5\"\nsector = \"" + std::to_string(lba) +
+             "\"\nonce = \"off\"\n\n";
+  }
+  return WriteFile(root / kFailingSectorRules, rules) ? "" : "cannot write the blkdebug rules";
+}
+
 std::string MakeFloppy(const fs::path& floppy, const fs::path& root, const fs::path& toolOutput) {
   std::error_code failure;
   fs::copy_file(VIREN_FREEDOS_FLOPPY, floppy, fs::copy_options::overwrite_existing, failure);
@@ -173,8 +240,10 @@ std::vector<std::string> QemuArguments(const fs::path& root, const Displays& dis
                                    "-icount", "shift=4,sleep=off"};
   if (std::none_of(displays.begin(), displays.end(), VgaCompatible)) args.insert(args.end(), {"-device", "isa-vga"});
   for (const std::string& display : displays) args.insert(args.end(), {"-device", display});
+  std::string disk = (root / "disk.img").string();
+  if (fs::exists(root / kFailingSectorRules)) disk = "blkdebug:" + (root / kFailingSectorRules).string() + ":" + disk;
   args.insert(args.end(), {"-drive", "file=" + (root / "floppy.img").string() + ",format=raw,if=floppy",
-                           "-drive", "file=" + (root / "disk.img").string() + ",format=raw,if=ide,index=0",
+                           "-drive", "file=" + disk + ",format=raw,if=ide,index=0",
                            "-boot", "a", "-no-reboot",
                            "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                            "-debugcon", "file:" + (root / "marks.txt").string(),
@@ -441,6 +510,7 @@ class FreeDos : public DosHarnessMachine {
   std::string Name() const override { return "FreeDos"; }
 
   std::string CannotObserve(Observation what) const override {
+    if (what == Observation::kFailingSectors) return "";
     if (what == Observation::kPciDescription) {
       return "SeaBIOS's PCI BIOS serves QEMU's own devices; a PCI description decides only the display "
              "card's class and what DATA\\PCI.DAT names it";
@@ -482,6 +552,9 @@ class FreeDos : public DosHarnessMachine {
       error = RealisePciDescription(prepared.pciDescription, prepared.drive, displays);
     }
     if (error.empty()) error = MakeDisk(prepared.root / "disk.img", prepared.drive, toolOutput);
+    if (error.empty() && !prepared.failingSectors.empty()) {
+      error = WriteFailingSectors(prepared.root, prepared.failingSectors, toolOutput);
+    }
     if (error.empty()) error = MakeFloppy(prepared.root / "floppy.img", prepared.root, toolOutput);
     if (!error.empty()) return false;
 

@@ -159,14 +159,24 @@ std::string VirtualPc::CannotObserve(Observation what) const {
       return "the virtual PC has no BIOS data area: its Ctrl-Break handling is host code";
     case Observation::kStartModeFlag:
       return "the virtual PC powers on in modes 0 to 7Fh; bit 7 is a flag of a mode set, not a mode";
+    case Observation::kFailingSectors:
+      return "the virtual PC's files are host files: it fails reads (--fail-read), not sectors";
     default:
       return "";
   }
 }
 
+int VirtualPc::MemoryNeed(const std::string& program) const {
+  return NeedInFile(std::string(VIREN_HOST_BUILD) + "/needs/dist/" + HostProgram(dist_, program));
+}
+
 RunResult VirtualPc::Run(const Scenario& scenario) const {
   RunResult result;
   result.machine = Name();
+  if (!scenario.failingSectors.empty()) {
+    result.error = "no failing sectors here: " + CannotObserve(Observation::kFailingSectors);
+    return result;
+  }
   // Files being written must not leak into another thread's child: it would keep
   // them open for writing and the program copies could not be run (ETXTBSY).
   static std::mutex preparing;
@@ -195,6 +205,7 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
     args.insert(args.end(), {"--fail-read", fault.path + ":" + std::to_string(fault.offset) + ":" +
                                                 std::to_string(fault.error)});
   }
+  if (scenario.freeMemory) args.insert(args.end(), {"--free-memory", std::to_string(*scenario.freeMemory)});
   if (scenario.videoMode) args.insert(args.end(), {"--video-mode", std::to_string(*scenario.videoMode)});
   if (scenario.timerMode) args.insert(args.end(), {"--timer-mode", std::to_string(*scenario.timerMode)});
   if (scenario.screenDump) args.push_back("--screen-dump");

@@ -16,6 +16,7 @@ class VirtualPc : public Machine {
   std::string Missing() const override;
   std::string CannotObserve(Observation what) const override;
   RunResult Run(const Scenario& scenario) const override;
+  int MemoryNeed(const std::string& program) const override;
 
  private:
   std::string dist_;

@@ -91,9 +91,15 @@ std::string DosHarnessMachine::CannotObserve(Observation what) const {
       return "the DOS harness logs pages as bytes only";
     case Observation::kCursorAndFinalBorder:
       return "the DOS harness logs neither the cursor nor the border after the end";
+    case Observation::kFailingSectors:
+      return "the drive is a folder of the host: no sector of it can be made to fail";
     default:
       return "";
   }
+}
+
+int DosHarnessMachine::MemoryNeed(const std::string& program) const {
+  return NeedInFile((DosBuild() / "needs" / "dist" / program).string());
 }
 
 std::string HarnessCaseText(const Scenario& scenario, const std::string& pciImage, std::string& error) {
@@ -129,6 +135,7 @@ std::string HarnessCaseText(const Scenario& scenario, const std::string& pciImag
   if (scenario.videoMode) text += "videomode " + Hex(static_cast<unsigned>(*scenario.videoMode), 2) + "\r\n";
   if (scenario.timerMode) text += "timermode " + Hex(static_cast<unsigned>(*scenario.timerMode), 2) + "\r\n";
   text += "screens " + Hex(static_cast<unsigned>(scenario.keptPages), 2) + "\r\n";
+  if (scenario.freeMemory) text += "hole " + Hex(*scenario.freeMemory / 16, 4) + "\r\n";
   text += "mask";
   for (unsigned char byte : run::LaunchToken()) text += " " + Hex(byte, 2);
   return text + "\r\n";
@@ -208,6 +215,10 @@ bool ParseHarnessLog(const std::string& log, RunResult& result) {
       if (!complete(kLogMemory)) return bad("bad memory");
       result.memoryBefore = static_cast<int>(numbers[0]);
       result.memoryAfter = static_cast<int>(numbers[1]);
+    } else if (is(kLogGuard)) {
+      if (!complete(kLogGuard)) return bad("bad guard");
+      result.guardChecked = static_cast<int>(numbers[0]);
+      result.guardChanged = static_cast<int>(numbers[1]);
     } else if (is(kLogError)) {
       result.error = "harness: " + line.substr(keyword.size() + 1);
     } else if (is(kLogEnd)) {
@@ -228,6 +239,10 @@ RunResult DosHarnessMachine::Run(const Scenario& scenario) const {
   result.machine = Name();
   if (std::string missing = Missing(); !missing.empty()) {
     result.error = missing;
+    return result;
+  }
+  if (!scenario.failingSectors.empty() && !CannotObserve(Observation::kFailingSectors).empty()) {
+    result.error = "no failing sectors here: " + CannotObserve(Observation::kFailingSectors);
     return result;
   }
   std::string pciImage;
@@ -265,6 +280,7 @@ RunResult DosHarnessMachine::Run(const Scenario& scenario) const {
   prepared.fullSpeed = scenario.fullSpeed;
   prepared.keptScreens = scenario.keptPages;
   prepared.pciDescription = scenario.pciDescription;
+  prepared.failingSectors = scenario.failingSectors;
   const fs::path build = DosBuild();
   Scenario withHarness = scenario;
   withHarness.testPrograms.push_back(dosharness::kHarnessFileName);

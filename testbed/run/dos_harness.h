@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testbed/run/machine.h"
 
@@ -24,12 +25,15 @@ struct PreparedCase {
   // The scenario's PCI description, for a machine whose own BIOS serves int 1Ah
   // (HarnessServesPciBios false) to realise as best it can.
   std::optional<std::string> pciDescription;
+  // Sectors of C: that fail every read, for a machine with a disk image.
+  std::vector<FailingSector> failingSectors;
 };
 
 class DosHarnessMachine : public Machine {
  public:
   std::string Missing() const override;
   std::string CannotObserve(Observation what) const override;
+  int MemoryNeed(const std::string& program) const override;
   RunResult Run(const Scenario& scenario) const final;
 
   // The dos build tree whose dist/, dostest/ and launcher-probes/ the cases use.

@@ -24,6 +24,7 @@ enum class Observation {
   kStartModeFlag,         // a start video mode with the keep-video-memory flag (bit 7)
   kBiosBreakFlag,         // the BIOS's Ctrl-Break flag (0040:0071h, bit 7) after the program
   kPciDescription,        // the PCI BIOS serves the scenario's PCI description as it stands
+  kFailingSectors,        // a disk whose chosen sectors fail every read (Scenario::failingSectors)
 };
 
 class Machine {
@@ -36,6 +37,9 @@ class Machine {
   // Empty when the machine observes `what`; otherwise why it cannot.
   virtual std::string CannotObserve(Observation what) const = 0;
   virtual RunResult Run(const Scenario& scenario) const = 0;
+  // The bytes of memory the machine's build of a distribution program ("START.DLL",
+  // "LAUNCHER.COM") needs, as its build reports them; -1 when it is not known.
+  virtual int MemoryNeed(const std::string& program) const = 0;
   // Runs the scenarios side by side (each run in its own folder); results in order.
   virtual std::vector<RunResult> RunAll(const std::vector<Scenario>& scenarios) const;
 };

@@ -2,6 +2,7 @@
 #include "testbed/run/run.h"
 
 #include <cctype>
+#include <fstream>
 #include <ostream>
 
 #include "testbed/run/files.h"
@@ -52,6 +53,12 @@ std::vector<Child> RunResult::ChildrenRunning(const std::string& program) const 
   return found;
 }
 
+int NeedInFile(const std::string& path) {
+  std::ifstream in(path);
+  int bytes = -1;
+  return in >> bytes ? bytes : -1;
+}
+
 std::string PciDescriptionFile(const std::string& name) {
   return ReadFile(std::string(VIREN_PCI_DESCRIPTIONS) + "/" + name);
 }
@@ -60,6 +67,10 @@ std::string Shown(const std::string& bytes) { return Printable(MaskToken(bytes))
 
 void PrintTo(const ReadFault& fault, std::ostream* out) {
   *out << fault.path << " fails after " << fault.offset << " bytes with error " << fault.error;
+}
+
+void PrintTo(const FailingSector& sector, std::ostream* out) {
+  *out << "the sector of byte " << sector.offset << " of " << sector.path << " fails every read";
 }
 
 void PrintTo(const Scenario& s, std::ostream* out) {
@@ -76,6 +87,11 @@ void PrintTo(const Scenario& s, std::ostream* out) {
     *out << ", ";
     PrintTo(fault, out);
   }
+  for (const FailingSector& sector : s.failingSectors) {
+    *out << ", ";
+    PrintTo(sector, out);
+  }
+  if (s.freeMemory) *out << ", in " << *s.freeMemory << " bytes of free memory";
   if (s.videoMode) *out << ", video mode " << std::hex << *s.videoMode << std::dec << "h";
   if (s.timerMode) *out << ", timer in mode " << *s.timerMode;
 }

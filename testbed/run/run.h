@@ -22,6 +22,13 @@ struct ReadFault {
   uint16_t error = 30;
 };
 
+// The disk sector that holds byte `offset` of the file at DOS path `path` fails every
+// read, on a machine with a disk (Observation::kFailingSectors).
+struct FailingSector {
+  std::string path;  // e.g. "DATA\\PCI.DAT"
+  uint32_t offset = 0;
+};
+
 struct Scenario {
   // A file of the run folder: "LAUNCHER.COM", "START.DLL", or a test program. The
   // virtual PC runs a .COM under its host name ("launcher") where that is the file.
@@ -42,6 +49,7 @@ struct Scenario {
   // ("SPROBE.DLL" -> "START.DLL" of the probes), or "dist/" and a distribution file's.
   std::map<std::string, std::string> programCopies;
   std::vector<ReadFault> failReads;  // at most four
+  std::vector<FailingSector> failingSectors;
   std::optional<int> videoMode;      // set before the program starts; none: mode 3
   // Channel 0 of the timer programmed to this mode (0-5, binary, low byte then high
   // byte, count 0) before the program starts; none: as the machine left it (mode 3).
@@ -49,6 +57,11 @@ struct Scenario {
   // Key-wait pages the machine keeps (a DOS harness holds them in DOS memory, 250
   // paragraphs each, so fewer leave more for the program; at most 32).
   int keptPages = 16;
+  // The free memory the program is loaded into, in bytes (whole paragraphs count):
+  // on a DOS harness a hole of that size, the largest free block, with a guard block
+  // above it whose bytes are checked after the run; on the virtual PC its free memory.
+  // None: all the memory the machine has.
+  std::optional<uint32_t> freeMemory;
   int timeoutSeconds = 60;
   // For runs that do much work: the machine runs as fast as it can rather than at
   // the speed of a PC of the system's era.
@@ -139,6 +152,11 @@ struct RunResult {
   // ended, where the machine observes it.
   std::optional<int> memoryBefore;
   std::optional<int> memoryAfter;
+  // With Scenario::freeMemory, where the machine has a guard block above the hole:
+  // how many of its bytes the run changed (its memory control block included), and
+  // how many paragraphs of it were checked (as far as the program's segment reaches).
+  std::optional<int> guardChanged;
+  int guardChecked = 0;
   std::vector<Child> children;  // every program started, in start order
 
   // Where the machine observes them (Observation in machine.h).
@@ -155,11 +173,15 @@ struct RunResult {
   std::vector<Child> ChildrenRunning(const std::string& program) const;
 };
 
+// The number in the file `path` (a build's needs/<folder>/<file>); -1 when it has none.
+int NeedInFile(const std::string& path);
+
 // The text of a file of testbed/pci_descriptions/ (the PCI descriptions).
 std::string PciDescriptionFile(const std::string& name);
 
 // GoogleTest prints these in words when a check fails.
 void PrintTo(const ReadFault& fault, std::ostream* out);
+void PrintTo(const FailingSector& sector, std::ostream* out);
 void PrintTo(const Scenario& scenario, std::ostream* out);
 void PrintTo(const Page& page, std::ostream* out);
 void PrintTo(const Child& child, std::ostream* out);

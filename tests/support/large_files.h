@@ -7,10 +7,10 @@
 
 namespace test_support {
 
-// A settings file of about 9 KiB whose only setting, at its end, is english.
-inline std::string LargeSettings() {
+// A settings file of about `bytes` (9 KiB) whose only setting, at its end, is english.
+inline std::string LargeSettings(size_t bytes = 9000) {
   std::string text;
-  while (text.size() < 9000) text += "this line sets nothing; the language comes last\r\n";
+  while (text.size() < bytes) text += "this line sets nothing; the language comes last\r\n";
   return text + "language=[english]\r\n";
 }
 

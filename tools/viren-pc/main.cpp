@@ -14,7 +14,6 @@
 #include "common/identity.h"
 #include "platform/host/controller.h"
 #include "platform/host/dos_path.h"
-#include "platform/host/process_state.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
@@ -83,6 +82,8 @@ Options:
                        are decimal or 0x-prefixed hexadecimal; may be repeated
   --tail TEXT          the command tail PROGRAM receives (default empty); \xHH in
                        TEXT stands for the byte HH, \\ for a backslash
+  --free-memory BYTES  the largest free block, where PROGRAM is loaded (default
+                       638976); whole paragraphs of 16 bytes count, at most 655360
   --video-mode N       the video mode at power-on (default 3)
   --timer-mode N       channel 0 of the timer programmed to mode N (0-5) before the run
   --screenshot FILE    write a PNG of the text page at the last key wait (or, when
@@ -123,6 +124,7 @@ struct Options {
   std::string tail;
   int videoMode = -1;
   int timerMode = -1;
+  long freeMemory = -1;
   std::string screenshot;
   int screenshotWait = 0;
   std::string font = viren_pc::kDefaultFontPath;
@@ -177,7 +179,7 @@ Options ParseOptions(int argc, char** argv) {
   Options options;
   CLI::App app("", "viren-pc");
   tools::SetUpCommandLine(app, kHelp);
-  std::string keys, traceEvents, videoMode, timerMode, screenshotWait;
+  std::string keys, traceEvents, videoMode, timerMode, screenshotWait, freeMemory;
   tools::Check(app.add_option("--keys", keys), "SCRIPT", [](const std::string& script) {
     std::vector<uint16_t> parsed;
     std::string error;
@@ -202,6 +204,7 @@ Options ParseOptions(int argc, char** argv) {
   tools::Check(app.add_option("--tail", options.tail), "TEXT", [](const std::string& text) {
     return viren_pc::UnescapeTail(text).size() > 126 ? std::string("at most 126 bytes") : std::string();
   });
+  NumberFrom(app.add_option("--free-memory", freeMemory), 0, 655360, "0 to 655360 bytes");
   NumberFrom(app.add_option("--video-mode", videoMode), 0, 0x7F, "a mode from 0 to 7Fh");
   NumberFrom(app.add_option("--timer-mode", timerMode), 0, 5, "a mode from 0 to 5");
   app.add_option("--screenshot", options.screenshot);
@@ -221,6 +224,7 @@ Options ParseOptions(int argc, char** argv) {
     options.traceKinds = ParseTraceKinds(traceEvents, error);
   }
   options.tail = viren_pc::UnescapeTail(options.tail);
+  if (viren_pc::ParseNumber(freeMemory, number)) options.freeMemory = static_cast<long>(number);
   if (viren_pc::ParseNumber(videoMode, number)) options.videoMode = static_cast<int>(number);
   if (viren_pc::ParseNumber(timerMode, number)) options.timerMode = static_cast<int>(number);
   if (viren_pc::ParseNumber(screenshotWait, number)) options.screenshotWait = static_cast<int>(number);
@@ -351,6 +355,7 @@ int main(int argc, char** argv) {
     Fail("--pci: " + machineError);
   }
   if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder + " (" + strerror(errno) + ")");
+  if (options.freeMemory >= 0) vpc::SetFreeMemory(static_cast<uint32_t>(options.freeMemory));
   if (options.videoMode >= 0) vpc::SetVideoMode(static_cast<uint8_t>(options.videoMode));
   if (options.timerMode >= 0) {
     // As a program before this one could have left channel 0: low then high byte, reload 65536.
@@ -389,7 +394,7 @@ int main(int argc, char** argv) {
   } else {
     status = platform::DosChildReturnCode() & 0xFF;
   }
-  uint8_t page[vpc::kTextPageBytes];
+  uint8_t page[platform::kTextPageBytes];
   vpc::TextPage(page);
   vpc::Trace("end")
       .Num("status", status)

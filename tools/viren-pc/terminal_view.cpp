@@ -21,8 +21,8 @@
 #include <future>
 #include <thread>
 
+#include "platform/host/controller.h"
 #include "platform/host/cp866.h"
-#include "platform/host/pc_state.h"
 #include "platform/host/virtual_pc.h"
 #include "tools/viren-pc/keys.h"
 #include "tools/viren-pc/screen_view.h"
@@ -246,8 +246,7 @@ class View {
   }
 
   void Draw() {
-    vpc::PcState& pc = vpc::Pc();
-    const uint32_t generation = __atomic_load_n(&pc.generation, __ATOMIC_ACQUIRE);
+    const uint32_t generation = vpc::ScreenGeneration();
     if (!dirty_ && generation == drawnGeneration_) return;
     drawnGeneration_ = generation;
     int rows, columns;
@@ -266,7 +265,7 @@ class View {
     }
     if (layout.fit == ViewFit::kFramed) {
       short pair;
-      colours_.Attributes(ColoursOf(static_cast<uint8_t>((pc.border & 7) << 4)), pair);
+      colours_.Attributes(ColoursOf(static_cast<uint8_t>((vpc::BorderColour() & 7) << 4)), pair);
       Fill(layout.top - 1, layout.left - 1, 1, kColumns + 2, pair);
       Fill(layout.top + kRows, layout.left - 1, 1, kColumns + 2, pair);
       Fill(layout.top, layout.left - 1, kRows, 1, pair);
@@ -286,9 +285,11 @@ class View {
         mvadd_wch(layout.top + row, layout.left + column, &cell);
       }
     }
-    const bool cursorVisible = (pc.cursorShape & 0x2000) == 0;
+    const bool cursorVisible = (vpc::CursorShape() & 0x2000) == 0;
     curs_set(cursorVisible ? 1 : 0);
-    move(layout.top + pc.cursorRow % kRows, layout.left + pc.cursorColumn % kColumns);
+    uint8_t cursorColumn, cursorRow;
+    vpc::CursorPosition(cursorColumn, cursorRow);
+    move(layout.top + cursorRow % kRows, layout.left + cursorColumn % kColumns);
     refresh();
   }
 

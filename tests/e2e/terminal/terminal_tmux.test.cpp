@@ -449,6 +449,9 @@ TEST_P(RunScriptEndsTest, GiveTheTerminalBackAndLeaveNothing) {
   const ScriptEndCase& c = GetParam();
   TmuxRun run(90, 30, "--plain", Quote(kSource + "/run.sh"), /*settle=*/true);
   ASSERT_TRUE(WaitFor([&] { return run.ScreenHas("Выход из программы"); }, 120)) << run.File("stderr");
+  // The build step said what it did before the menu.
+  EXPECT_NE(run.File("stderr").find("run.sh: building the host programs in build/host\n"), std::string::npos)
+      << run.File("stderr");
   const pid_t script = run.Pid();
   pid_t viewer = 0;
   ASSERT_TRUE(WaitFor([&] { return (viewer = ChildNamed(script, "viren-pc")) != 0; })) << "no viren-pc under run.sh";

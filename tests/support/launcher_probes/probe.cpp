@@ -94,7 +94,7 @@ void RunProbe(const char* name, const char* codeFile) {
   AppendHex(screenLine, regs.ecx & 0xFFFF, 4);
   // The run-time put its Ctrl-Break and Ctrl-C handlers in before this ran; the
   // report shows the vectors as the parent handed them over.
-  platform::RemoveBreakHandlers();
+  platform::RemoveInterruptHandlers();
   // Five vectors a line, so that no line wraps: "vectors=00:SSSS:OOOO 02:...".
   ShortString vectorLines[4];
   for (uint8_t i = 0; i < sizeof kVectors; ++i) {
@@ -108,7 +108,7 @@ void RunProbe(const char* name, const char* codeFile) {
     AppendHex(line, vector & 0xFFFF, 4);
     line.Append(' ');
   }
-  platform::InstallBreakHandlers();
+  platform::InstallInterruptHandlers();
   uint8_t exitCode = ChosenExitCode(codeFile);
 
   console::SetTextAttribute(kProbeAttribute);

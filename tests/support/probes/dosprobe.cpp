@@ -26,6 +26,11 @@
 //   show WORD     writes WORD, of any length, as it stands (past column 80 it goes on
 //                 in the next row)
 //   tick          writes "W" BiosTickWord and the low word int 1Ah AH=00h gives
+//   block         writes "M" and the paragraphs of the block DOS loaded it into
+//                 (the PSP's top-of-memory word less the PSP's segment)
+//   poke OOOO     writes 5Ah at offset OOOO (hex) of the segment just past its block
+//                 (PSP:2), memory that is not its own (at offset 0 to 0Fh stands the
+//                 next block's memory control block)
 //   exit NN       ends with exit code NN (hex); the end of the tail ends with 0
 #include "platform/platform.h"
 #include "runtime/program.h"
@@ -143,7 +148,7 @@ void ProgramMain() {
       Put(platform::TakeBreakRequest() ? '1' : '0');
       NewLine();
     } else if (Is(word, "unhook")) {
-      platform::RemoveBreakHandlers();
+      platform::RemoveInterruptHandlers();
     } else if (Is(word, "pci")) {
       const platform::Registers r = Call(0x1A, 0xB101);
       Put('I');
@@ -247,6 +252,22 @@ void ProgramMain() {
       Put(' ');
       PutHex(r.edx & 0xFFFF, 4);
       NewLine();
+    } else if (Is(word, "block")) {
+      uint16_t top;
+      asm volatile("movw 2, %0" : "=r"(top));  // PSP:2, DS = PSP
+      Put('M');
+      PutHex(static_cast<uint16_t>(top - platform::CodeSegment()), 4);
+      NewLine();
+    } else if (Is(word, "poke")) {
+      const uint16_t offset = static_cast<uint16_t>(NextHex());
+      asm volatile(
+          "pushw %%es\n\t"
+          "movw 2, %%es\n\t"
+          "movb $0x5A, %%es:(%%bx)\n\t"
+          "popw %%es"
+          :
+          : "b"(offset)
+          : "memory");
     } else if (Is(word, "exit")) {
       Halt(static_cast<uint8_t>(NextHex()));
     }

@@ -75,14 +75,14 @@ bool Starts(const char* word, uint16_t length, const char* prefix) {
 }
 
 [[noreturn]] void End(uint8_t code) {
-  platform::RemoveBreakHandlers();
+  platform::RemoveInterruptHandlers();
   platform::DosTerminate(code);
 }
 
 }  // namespace
 
 void RunProgram() {
-  platform::InstallBreakHandlers();
+  platform::InstallInterruptHandlers();
   const uint8_t* tail = platform::DosCommandTail();
   const char* text = reinterpret_cast<const char*>(tail + 1);
   const uint16_t length = tail[0];
@@ -135,6 +135,8 @@ void RunProgram() {
       childTail[0] = static_cast<uint8_t>(rest);
       for (uint16_t i = 0; i < rest; ++i) childTail[1 + i] = static_cast<uint8_t>(text[at + 1 + i]);
       childTail[1 + rest] = 0x0D;
+      // As on DOS, a program's child has only what the program gives back of its block.
+      platform::DosResizeOwnBlock(platform::ResidentParagraphs());
       platform::DosError error = platform::DosExec(name, childTail);
       char report[6] = {'R', 'C'};
       Hex(error ? static_cast<uint16_t>(0xE000 | error) : platform::DosChildReturnCode(), report + 2);

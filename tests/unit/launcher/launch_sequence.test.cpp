@@ -43,7 +43,7 @@ struct ExpectedRun {
 };
 
 void RunLauncher() {
-  platform::InstallBreakHandlers();  // as the run-time does before the start-up steps
+  platform::InstallInterruptHandlers();  // as the run-time does before the start-up steps
   LaunchSequenceStartup();
   RunLaunchSequence();
 }
@@ -149,7 +149,7 @@ TEST_F(LaunchSequenceTest, MissingCursorProgramDoesNotStopTheSequence) {
 
 TEST_F(LaunchSequenceTest, ChildrenRunUnderTheVectorsAtLoad) {
   scripted::ScriptChild("START.DLL", {0, 0x0002});
-  platform::InstallBreakHandlers();
+  platform::InstallInterruptHandlers();
   LaunchSequenceStartup();
   // A handler of the launcher's own, put in after its start.
   scripted::SetVector(0x00, 0xABCD0000);

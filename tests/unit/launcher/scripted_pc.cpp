@@ -83,7 +83,7 @@ const uint8_t* DosCommandTail() {
 uint32_t DosGetVector(uint8_t number) { return scripted::vectors[number]; }
 void DosSetVector(uint8_t number, uint32_t vector) { scripted::vectors[number] = vector; }
 
-void InstallBreakHandlers() {
+void InstallInterruptHandlers() {
   scripted::events.push_back("install breaks");
   scripted::savedBreak1B = scripted::vectors[0x1B];
   scripted::savedBreak23 = scripted::vectors[0x23];
@@ -92,7 +92,7 @@ void InstallBreakHandlers() {
   scripted::breaksInstalled = true;
 }
 
-void RemoveBreakHandlers() {
+void RemoveInterruptHandlers() {
   scripted::events.push_back("remove breaks");
   if (!scripted::breaksInstalled) return;
   scripted::vectors[0x1B] = scripted::savedBreak1B;

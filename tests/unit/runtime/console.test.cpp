@@ -244,15 +244,15 @@ TEST_F(ConsoleTest, CtrlCEndsTheProgramWith255AfterTheExitHandlers) {
 }
 
 TEST_F(ConsoleTest, CtrlBreakEndsTheProgramWith255AfterTheExitHandlers) {
-  platform::InstallBreakHandlers();
+  platform::InstallInterruptHandlers();
   vpc::PushCtrlBreak();
   vpc::PushKey(vpc::keys::kEnter);
   ExpectReadKeyEndsWith255AfterTheExitHandlers();
-  platform::RemoveBreakHandlers();
+  platform::RemoveInterruptHandlers();
 }
 
 TEST_F(ConsoleTest, CtrlBreakAfterAnExtendedKey) {
-  platform::InstallBreakHandlers();
+  platform::InstallInterruptHandlers();
   vpc::PushKey(vpc::keys::kUp);
   vpc::PushCtrlBreak();
   EXPECT_EXIT(
@@ -264,7 +264,7 @@ TEST_F(ConsoleTest, CtrlBreakAfterAnExtendedKey) {
         std::exit(100);  // not reached
       },
       ::testing::ExitedWithCode(255), "^exit handler ran\n$");
-  platform::RemoveBreakHandlers();
+  platform::RemoveInterruptHandlers();
 }
 
 }  // namespace

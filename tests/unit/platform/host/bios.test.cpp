@@ -118,7 +118,7 @@ TEST_F(Bios, CtrlBreakRaisesTheFlagOnlyThroughAnInstalledHandler) {
   EXPECT_FALSE(platform::TakeBreakRequest());
 
   const uint32_t before = platform::DosGetVector(0x1B);
-  platform::InstallBreakHandlers();
+  platform::InstallInterruptHandlers();
   EXPECT_NE(platform::DosGetVector(0x1B), before);
   vpc::PushCtrlBreak();
   vpc::PushKey(vpc::keys::kEsc);
@@ -126,16 +126,16 @@ TEST_F(Bios, CtrlBreakRaisesTheFlagOnlyThroughAnInstalledHandler) {
   EXPECT_TRUE(platform::TakeBreakRequest());
   EXPECT_FALSE(platform::TakeBreakRequest());  // taken once
   EXPECT_EQ(Call(0x16, 0x0000).eax & 0xFFFF, vpc::keys::kEsc);
-  platform::RemoveBreakHandlers();
+  platform::RemoveInterruptHandlers();
   EXPECT_EQ(platform::DosGetVector(0x1B), before);
 }
 
 TEST_F(Bios, AKeyWaitWithNoKeyLeftEndsAsCtrlBreakWould) {
-  platform::InstallBreakHandlers();
+  platform::InstallInterruptHandlers();
   EXPECT_EQ(Call(0x16, 0x0000).eax & 0xFFFF, 0u);
   EXPECT_TRUE(platform::TakeBreakRequest());
   EXPECT_TRUE(vpc::KeysExhausted());
-  platform::RemoveBreakHandlers();
+  platform::RemoveInterruptHandlers();
 }
 
 TEST_F(Bios, VectorsAreOneTable) {

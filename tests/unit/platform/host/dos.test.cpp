@@ -1,4 +1,5 @@
-// DOS on the virtual PC: path rules, file handles, injected read faults, exec errors.
+// DOS on the virtual PC: path rules, file handles, injected read faults, exec errors,
+// memory blocks.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 
 #include "platform/host/dos_path.h"
+#include "platform/host/process_state.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
 #include "testbed/run/files.h"
@@ -128,6 +130,20 @@ TEST_F(DosFiles, ExecRunsOnlyBareNamesOfTheCurrentDirectory) {
   // A file that is no program: the exec fails, the last return code stays.
   EXPECT_NE(platform::DosExec("README", tail), platform::kDosOk);
   EXPECT_EQ(platform::DosChildReturnCode(), 0);
+}
+
+TEST_F(DosFiles, AProgramKeepsWhatItResizesItsBlockToAndItsChildrenGetTheRest) {
+  const uint8_t tail[] = {0, 0x0D};
+  vpc::SetFreeMemory(0x1000 * 16 + 15);  // whole paragraphs count
+  EXPECT_EQ(vpc::TakeProgramBlock(), 0x1000);
+  // As on DOS, a program owns its whole block: no room for a child until it shrinks it.
+  EXPECT_EQ(platform::DosExec("README", tail), 8);
+  EXPECT_EQ(platform::DosResizeOwnBlock(0x1001), 8) << "a block does not grow past what DOS gave";
+  EXPECT_EQ(platform::DosResizeOwnBlock(0x0800), platform::kDosOk);
+  // Now the exec gets as far as the file, which is no program.
+  const platform::DosError error = platform::DosExec("README", tail);
+  EXPECT_NE(error, platform::kDosOk);
+  EXPECT_NE(error, 8);
 }
 
 TEST_F(DosFiles, CommandTailOfAPrivatePcIsTheOneSet) {

@@ -21,7 +21,8 @@ TEST(HarnessLog, ParsesEveryRecord) {
   const std::string log = "harness 1\r\nstart-mode 12\r\nwait 1 B4 01 13\r\nscreen 1 " + pageA +
                           "\r\nkey 1 1C0D\r\nwait 2 B6 02 03\r\nexhausted 2\r\nborder 01\r\nborder 0E\r\n"
                           "return 03FF\r\nfinal-timer B4\r\nfinal-break 80\r\nfinal-mode 01\r\nfinal-screen " + page +
-                          "\r\nvector 1B 00C01234 F000FF53\r\nmemory 9000 8FF0\r\ndropped-screens 1\r\nend\r\n";
+                          "\r\nvector 1B 00C01234 F000FF53\r\nmemory 9000 8FF0\r\nguard 0E00 00000003\r\n"
+                          "dropped-screens 1\r\nend\r\n";
   run::RunResult result;
   ASSERT_TRUE(run::ParseHarnessLog(log, result)) << result.error;
   EXPECT_EQ(result.keyWaits, 2);
@@ -45,6 +46,8 @@ TEST(HarnessLog, ParsesEveryRecord) {
   EXPECT_EQ(result.changedVectors[0].after, 0xF000FF53u);
   EXPECT_EQ(result.memoryBefore, 0x9000);
   EXPECT_EQ(result.memoryAfter, 0x8FF0);
+  EXPECT_EQ(result.guardChecked, 0xE00);
+  EXPECT_EQ(result.guardChanged, 3);
 }
 
 TEST(HarnessLog, ALogWithoutItsEndOrWithAnErrorFails) {
@@ -403,6 +406,40 @@ TEST_P(Harness, ReadFaultsTheHarnessCannotTakeAreRefused) {
 
 // The launch token on a screen reaches the log masked, at a key wait and at the
 // end, also where it runs on into the next row; a near miss stays as it is.
+// The hole is the largest free block, the target's block is the hole less DOS's copy
+// of the environment, and a byte the target writes past its block shows in the guard.
+TEST_P(Harness, LoadsTheTargetIntoTheHoleAndSeesWritesPastIt) {
+  constexpr int kHole = 0x0800;  // paragraphs, 32 KiB
+  const struct {
+    const char* tail;
+    int changed;
+  } table[] = {{"block", 0}, {"block poke 10", 1}, {"block poke 20 poke 21 poke 2F", 3}};
+  std::vector<run::Scenario> scenarios;
+  for (const auto& c : table) {
+    run::Scenario scenario = ProbeScenario(c.tail);
+    scenario.freeMemory = kHole * 16;
+    scenarios.push_back(scenario);
+  }
+  const std::vector<run::RunResult> results = machine().RunAll(scenarios);
+  for (size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(table[i].tail);
+    const run::RunResult& result = results[i];
+    ASSERT_TRUE(result.completed) << result.error;
+    EXPECT_EQ(result.memoryBefore, kHole) << "the hole is the largest free block";
+    const std::string block = Line(result.finalPage, 1);
+    ASSERT_EQ(block.size(), 5u) << block;
+    const int paragraphs = std::stoi(block.substr(1), nullptr, 16);
+    EXPECT_LT(paragraphs, kHole) << "DOS's copy of the environment comes first";
+    EXPECT_GT(paragraphs, kHole - 0x100);
+    // Up to the end of the probe's segment but for its last paragraph (where DOSBox's
+    // loader writes): 64 KiB from its PSP, less its block and the guard's control
+    // block (offset 0 of the segment just past the block).
+    EXPECT_EQ(result.guardChecked, 0x1000 - paragraphs - 1 - 1);
+    ASSERT_TRUE(result.guardChanged.has_value());
+    EXPECT_EQ(*result.guardChanged, table[i].changed);
+  }
+}
+
 TEST_P(Harness, TheLaunchTokenOnAScreenIsLoggedMasked) {
   const std::string token = run::LaunchToken();
   const run::RunResult result = Probe("show " + std::string(60, 'x') + token + " key", "0x1C0D");

@@ -1,0 +1,120 @@
+// A disk whose sector under START.DLL's settings file or name database fails every
+// read, at the start of the file and in a later block of the text-file reader's: DOS
+// raises a critical error, the run-time's int 24h handler answers Fail, and the read
+// returns the error. START.DLL then shows one run-time error report and ends with
+// its number, the timer in mode 3 and no vector changed, and no prompt of DOS's own
+// over the screen; under the launcher the number reaches VIRMAIN.DLL and the last
+// BLINKMOD.DLL runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/launcher/launcher_cases.h"
+#include "tests/e2e/start/start_cases.h"
+#include "tests/support/large_files.h"
+#include "tests/support/e2e.h"
+
+namespace {
+
+using run::FailingSector;
+using run::Observation;
+using run::RunResult;
+using run::Scenario;
+
+// What FreeDOS's read returns once int 24h has answered Fail (DOS-NOTES: a failing
+// disk).
+constexpr int kFailedReadError = 5;
+constexpr int kTimerMode3 = 0x36;
+// The text-file reader's block: a byte past it is read by a later DOS read.
+constexpr uint32_t kReaderBlock = 32768;
+
+// START.DLL with settings and a name database of two reader blocks each, on the
+// machine with the controller; directly or through the launcher with the probes
+// standing in for VIRMAIN.DLL and BLINKMOD.DLL.
+Scenario FailingDiskScenario(const std::string& program, const std::vector<FailingSector>& sectors) {
+  Scenario scenario;
+  scenario.program = program;
+  scenario.pciDescription = run::PciDescriptionFile("controller.pci");
+  scenario.files["INF\\TEST.INF"] = test_support::LargeSettings(kReaderBlock + 4096);
+  scenario.files["DATA\\PCI.DAT"] = test_support::LargeNameDatabase();
+  scenario.failingSectors = sectors;
+  scenario.timeoutSeconds = 40;  // DOS's prompt would wait for an answer for ever
+  if (program == "START.DLL") {
+    scenario.tail = start_cases::LauncherTail();
+    scenario.keys = "Enter";
+  } else {
+    scenario.testPrograms = {"VIRMAIN.DLL", "BLINKMOD.DLL"};
+    scenario.files["BLINKMOD.RC"] = "0\r\n";
+    scenario.keys = "Enter,Enter,Enter";
+  }
+  return scenario;
+}
+
+// DOS's own critical-error prompt, "(A)bort, (I)gnore, (R)etry, (F)ail?", anywhere.
+bool ShowsDosPrompt(const run::Page& page) { return page.AllText().find("bort") != std::string::npos; }
+
+class FailingDisk : public run::OnEveryMachine {
+ protected:
+  void SetUp() override {
+    run::OnEveryMachine::SetUp();
+    if (IsSkipped()) return;
+    VIREN_SKIP_UNLESS_OBSERVED(Observation::kFailingSectors);
+  }
+};
+
+TEST_P(FailingDisk, ARunTimeErrorReportInsteadOfDosAskingAndTheLauncherGoingOn) {
+  const FailingSector table[] = {
+      {"INF\\test.inf", 0},
+      {"INF\\test.inf", kReaderBlock + 1000},
+      {"DATA\\PCI.DAT", 0},
+      {"DATA\\PCI.DAT", kReaderBlock + 20000},
+  };
+  std::vector<Scenario> scenarios = {FailingDiskScenario("START.DLL", {})};
+  for (const FailingSector& sector : table) {
+    scenarios.push_back(FailingDiskScenario("START.DLL", {sector}));
+    scenarios.push_back(FailingDiskScenario("LAUNCHER.COM", {sector}));
+  }
+  const std::vector<RunResult> results = machine().RunAll(scenarios);
+
+  // Without a failing sector both files are read to their ends: the English menu
+  // with the controller found.
+  VIREN_ASSERT_RAN(results[0]);
+  EXPECT_EQ(results[0].exitCode, 8) << "controller found, Enter gives 8";
+  ASSERT_EQ(results[0].waits.size(), 1u);
+  EXPECT_EQ(results[0].waits[0].Text(14, 8, 10), " 1. Start ") << "English menu";
+
+  for (size_t i = 0; i < std::size(table); ++i) {
+    SCOPED_TRACE(::testing::PrintToString(table[i]));
+    const RunResult& start = results[1 + 2 * i];
+    VIREN_ASSERT_RAN(start);
+    EXPECT_EQ(start.exitCode, kFailedReadError) << "the read's error is the exit code";
+    EXPECT_EQ(start.termination, 0) << "a normal end, through the exit chain";
+    EXPECT_EQ(start.keyWaits, 0) << "no menu after a read error";
+    EXPECT_EQ(start_cases::RunTimeErrorReports(start.finalPage, kFailedReadError), 1)
+        << start.finalPage.AllText();
+    EXPECT_FALSE(ShowsDosPrompt(start.finalPage)) << start.finalPage.AllText();
+    EXPECT_EQ(start.finalPage.timer, kTimerMode3) << "mode 3 restored";
+    EXPECT_TRUE(start.changedVectors.empty()) << start.changedVectors.size() << " vectors left changed";
+
+    const RunResult& system = results[2 + 2 * i];
+    VIREN_ASSERT_RAN(system);
+    EXPECT_EQ(system.exitCode, 0) << "the launcher's exit code";
+    EXPECT_FALSE(system.keysExhausted) << "a child waited for more keys than the probes take";
+    const std::vector<launcher_e2e::ChildRun> expected = {{"BLINKMOD.DLL", "HIDE"},
+                                                          {"VIRMAIN.DLL", launcher_e2e::HexByte(kFailedReadError)},
+                                                          {"BLINKMOD.DLL", "STANDART"}};
+    const std::vector<launcher_e2e::ProbeReport> reports = launcher_e2e::ProbeReports(system);
+    ASSERT_EQ(reports.size(), expected.size()) << "the probe children's runs";
+    for (size_t run = 0; run < expected.size(); ++run) {
+      EXPECT_EQ(reports[run].program, expected[run].program) << "run " << run + 1;
+      EXPECT_EQ(reports[run].tail, launcher_e2e::ShownTail(expected[run].keyword)) << "run " << run + 1;
+    }
+    EXPECT_EQ(system.finalPage.timer, kTimerMode3);
+    EXPECT_TRUE(system.changedVectors.empty()) << system.changedVectors.size() << " vectors left changed";
+  }
+}
+
+VIREN_ON_EVERY_MACHINE(FailingDisk);
+
+}  // namespace
