@@ -108,7 +108,9 @@ class LowMemory : public run::OnEveryMachine {
 // Where the machine keeps DOS memory blocks it has a guard block above the hole.
 void ExpectGuardIntact(const RunResult& result, bool guarded) {
   ASSERT_EQ(result.guardChanged.has_value(), guarded);
-  if (guarded) EXPECT_EQ(*result.guardChanged, 0) << "bytes past the hole changed";
+  if (guarded) {
+    EXPECT_EQ(*result.guardChanged, 0) << "bytes past the hole changed";
+  }
 }
 
 // A program that ran into its block check: its one line, and nothing else done.

@@ -75,7 +75,7 @@ TEST(AcceptLaunchTailTest, TheTokenAndExactlyOneMoreWord) {
 }
 
 TEST(ProgramCommandLineTest, TheTailTheProgramWasStartedWith) {
-  for (const std::string text : {std::string(), std::string("TOKEN STANDART"), std::string(126, 'x')}) {
+  for (const std::string& text : {std::string(), std::string("TOKEN STANDART"), std::string(126, 'x')}) {
     vpc::Reset();
     vpc::SetCommandTail(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint8_t>(text.size()));
     EXPECT_EQ(Str(ProgramCommandLine()), text);
