@@ -40,6 +40,17 @@
 //                            (served as Ctrl-Break after 10000 empty peeks)
 //   border CC                each border set through int 10h AX=1001h, in order
 //   forced                   the harness ended a child that kept waiting for keys
+//   child N DEPTH NAME TAIL  program N (from 1, in start order) was started by an
+//                            EXEC the harness saw, DEPTH deep (0: by the harness,
+//                            1: by the target, ...): NAME is the length of the name
+//                            as the EXEC passed it, then its bytes; TAIL the command
+//                            tail's length byte, then its bytes; all in hex, and a
+//                            '-' in either for each occurrence of the mask's secret
+//   child-end N RRRR         program N ended: int 21h AH=4Dh, type << 8 | exit code
+//   child-error N EEEE       program N could not be started: the EXEC's DOS error
+//   child-report N HEX       the first row of the page at program N's end that starts
+//                            with "Runtime error ", trailing blanks cut, in hex
+//   dropped-children N       programs started beyond those the harness keeps
 //   exec-error EEEE          EXEC failed with this DOS error
 //   return RRRR              int 21h AH=4Dh after the child: type << 8 | exit code
 //   final-timer SS           8254 channel 0 status after the child ended
@@ -89,6 +100,11 @@ constexpr LogRecord kLogExhaustedPeek{"exhausted-peek", 0};
 constexpr LogRecord kLogBorder{"border", 1};
 constexpr LogRecord kLogDroppedBorders{"dropped-borders", 1};
 constexpr LogRecord kLogForced{"forced", 0};
+constexpr LogRecord kLogChild{"child", 4};
+constexpr LogRecord kLogChildEnd{"child-end", 2};
+constexpr LogRecord kLogChildError{"child-error", 2};
+constexpr LogRecord kLogChildReport{"child-report", 2};
+constexpr LogRecord kLogDroppedChildren{"dropped-children", 1};
 constexpr LogRecord kLogExecError{"exec-error", 1};
 constexpr LogRecord kLogReturn{"return", 1};
 constexpr LogRecord kLogFinalTimer{"final-timer", 1};
@@ -101,6 +117,16 @@ constexpr LogRecord kLogGuard{"guard", 2};
 constexpr LogRecord kLogDroppedScreens{"dropped-screens", 1};
 constexpr LogRecord kLogError{"error", 1};  // the rest of the line is the text
 constexpr LogRecord kLogEnd{"end", 0};
+
+// How the log writes the mask's secret in a child's name or tail.
+constexpr char kMaskedSecret = '-';
+// The start of a run-time error report, as the run-time prints it.
+constexpr const char kRuntimeErrorPrefix[] = "Runtime error ";
+
+// Programs started through EXEC that the harness keeps (the target's children and
+// theirs), and how deep EXECs may nest for it to see their ends.
+constexpr int kMaxChildren = 16;
+constexpr int kMaxExecDepth = 8;
 
 // What the guard block above a hole is filled with.
 constexpr uint8_t kGuardByte = 0xA5;

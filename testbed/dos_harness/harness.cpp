@@ -2,9 +2,9 @@
 // and watched video, timer and interrupt vectors, and logs what it saw.
 //
 // It reads CASE.TXT, sets the case's video mode, hooks int 16h (scripted keys), int 1Ah
-// (PCI BIOS from a machine image), int 10h (border colours) and, for read faults, int 21h,
-// execs the target with the exact command tail, and writes HARNESS.LOG after the child
-// has ended (case_format.h has both formats).
+// (PCI BIOS from a machine image), int 10h (border colours) and int 21h (every EXEC
+// with its tail and end, read faults), execs the target with the exact command tail,
+// and writes HARNESS.LOG after the child has ended (case_format.h has both formats).
 // Every vector it hooked is put back before it ends.
 #include <cstdint>
 
@@ -78,6 +78,28 @@ uint16_t screenSegment;  // far block of screenCapacity text pages
 uint16_t pciSegment;     // far block holding the machine image
 pci_model::PciImage pciImage;
 bool pciServed;
+
+// Each program started through EXEC, the target first.
+enum class ChildState : uint8_t { kRunning, kEnded, kNotStarted };
+struct ChildRecord {
+  uint8_t depth;
+  ChildState state;
+  uint16_t code;  // the return code (type << 8 | exit code), or the EXEC's DOS error
+  char name[32];  // as the EXEC passed it, cut to 31 characters
+  uint8_t tail[128];  // length byte, then the characters
+  char report[48];    // a run-time error report on the page at its end, cut
+};
+
+ChildRecord children[kMaxChildren];
+int childCount;  // started, including those not kept
+
+// The EXECs under way, innermost last: where each returns to, and its child.
+struct OpenExec {
+  uint16_t cs, ip;
+  int child;
+};
+OpenExec openExecs[kMaxExecDepth];
+int execDepth;
 
 uint32_t vectorsBefore[256];
 uint32_t vectorsAfter[256];
@@ -560,6 +582,71 @@ bool PciBios(HookFrame& frame) {
   return true;
 }
 
+// The first row of the text page that starts with a run-time error report, into
+// `into` without trailing blanks and cut to its size; "" when there is none.
+void FindRuntimeErrorReport(char* into, int size) {
+  into[0] = 0;
+  constexpr int kPrefix = sizeof kRuntimeErrorPrefix - 1;
+  for (uint16_t row = 0; row < 25; ++row) {
+    const uint16_t start = static_cast<uint16_t>(row * 160);
+    int n = 0;
+    while (n < kPrefix && platform::ReadTextPage(static_cast<uint16_t>(start + 2 * n)) ==
+                              static_cast<uint8_t>(kRuntimeErrorPrefix[n])) {
+      ++n;
+    }
+    if (n < kPrefix) continue;
+    int length = 0;
+    for (int column = 0; column < 80 && column < size - 1; ++column) {
+      const char c = static_cast<char>(platform::ReadTextPage(static_cast<uint16_t>(start + 2 * column)));
+      into[column] = c;
+      if (c != ' ') length = column + 1;
+    }
+    into[length] = 0;
+    return;
+  }
+}
+
+// int 21h AX=4B00h, before DOS: the program's name (DS:DX) and its tail (the far
+// pointer at ES:BX+2) are noted, and DOS is made to return through the harness.
+bool ExecBegin(HookFrame& frame) {
+  const int index = childCount++;
+  if (index < kMaxChildren) {
+    ChildRecord& child = children[index];
+    child.depth = static_cast<uint8_t>(execDepth);
+    child.state = ChildState::kRunning;
+    FarRead(frame.ds, static_cast<uint16_t>(frame.edx), child.name, sizeof child.name - 1);
+    child.name[sizeof child.name - 1] = 0;
+    uint16_t tailPointer[2];  // offset, segment
+    FarRead(frame.es, static_cast<uint16_t>(frame.ebx + 2), tailPointer, sizeof tailPointer);
+    FarRead(tailPointer[1], tailPointer[0], child.tail, sizeof child.tail);
+  }
+  if (execDepth < kMaxExecDepth) {
+    openExecs[execDepth++] = {frame.cs, frame.ip, index};
+    ReturnFromExecThroughHarness(frame);
+  }
+  return false;  // DOS runs it
+}
+
+// After DOS's EXEC, back in the caller's context: how it ended, the report on the
+// page it left, and the caller's return address back in the frame.
+bool ExecEnd(HookFrame& frame) {
+  const OpenExec exec = openExecs[--execDepth];
+  frame.cs = exec.cs;
+  frame.ip = exec.ip;
+  if (exec.child >= kMaxChildren) return true;
+  ChildRecord& child = children[exec.child];
+  if (frame.flags & kCarryFlag) {
+    child.state = ChildState::kNotStarted;
+    child.code = static_cast<uint16_t>(frame.eax);
+    return true;
+  }
+  const uint16_t code = TakeChildReturnCode();
+  child.state = ChildState::kEnded;
+  child.code = code;
+  FindRuntimeErrorReport(child.report, sizeof child.report);
+  return true;
+}
+
 bool Video(HookFrame& frame) {
   if (static_cast<uint16_t>(frame.eax) == 0x1001) {
     if (borderCount < kMaxBorders) {
@@ -635,6 +722,65 @@ void WriteWaits() {
   }
 }
 
+// Bytes as hex digits, each occurrence of the mask's secret as kMaskedSecret.
+void WriteMaskedHex(const uint8_t* bytes, int count) {
+  for (int i = 0; i < count;) {
+    bool secret = maskLength > 0 && count - i >= maskLength;
+    for (int k = 0; secret && k < maskLength; ++k) secret = bytes[i + k] == maskSecret[k];
+    if (secret) {
+      log.Char(kMaskedSecret);
+      i += maskLength;
+    } else {
+      log.Hex(bytes[i++], 2);
+    }
+  }
+}
+
+int TextLength(const char* text) {
+  int n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+void WriteChildren() {
+  const int kept = childCount < kMaxChildren ? childCount : kMaxChildren;
+  for (int i = 0; i < kept; ++i) {
+    const ChildRecord& child = children[i];
+    const int number = i + 1;
+    BeginRecord(kLogChild);
+    log.Hex(static_cast<uint32_t>(number), 4);
+    log.Char(' ');
+    log.Hex(child.depth, 2);
+    log.Char(' ');
+    const int nameLength = TextLength(child.name);
+    log.Hex(static_cast<uint32_t>(nameLength), 2);
+    WriteMaskedHex(reinterpret_cast<const uint8_t*>(child.name), nameLength);
+    log.Char(' ');
+    const int tailLength = child.tail[0] < sizeof child.tail ? child.tail[0] : sizeof child.tail - 1;
+    log.Hex(child.tail[0], 2);
+    WriteMaskedHex(child.tail + 1, tailLength);
+    log.End();
+    if (child.state == ChildState::kRunning) continue;
+    BeginRecord(child.state == ChildState::kEnded ? kLogChildEnd : kLogChildError);
+    log.Hex(static_cast<uint32_t>(number), 4);
+    log.Char(' ');
+    log.Hex(child.code, 4);
+    log.End();
+    if (child.report[0] != 0) {
+      BeginRecord(kLogChildReport);
+      log.Hex(static_cast<uint32_t>(number), 4);
+      log.Char(' ');
+      log.HexBytes(reinterpret_cast<const uint8_t*>(child.report), static_cast<uint16_t>(TextLength(child.report)));
+      log.End();
+    }
+  }
+  if (childCount > kept) {
+    BeginRecord(kLogDroppedChildren);
+    log.Hex(static_cast<uint32_t>(childCount - kept), 4);
+    log.End();
+  }
+}
+
 [[noreturn]] void Finish(const char* error) {
   RemoveHooks();
   if (log.Create()) {
@@ -676,7 +822,7 @@ void RunProgram() {
   InstallHook(0x10, Video);
   InstallHook(0x16, Keyboard);
   InstallHook(0x1A, PciBios);
-  InstallReadFaultHook();
+  InstallDosHook(ExecBegin, ExecEnd);
   for (int v = 0; v < 256; ++v) vectorsBefore[v] = platform::DosGetVector(static_cast<uint8_t>(v));
   if (holeGiven) {
     if (const char* problem = LeaveHole()) Finish(problem);
@@ -705,6 +851,7 @@ void RunProgram() {
   log.Hex(startMode, 2);
   log.End();
   WriteWaits();
+  WriteChildren();
   for (int i = 0; i < borderCount; ++i) {
     BeginRecord(kLogBorder);
     log.Hex(borders[i], 2);

@@ -1,4 +1,5 @@
-/* Interrupt hooks of the DOS test harness: int 10h, 16h and 1Ah into C++.
+/* Interrupt hooks of the DOS test harness: int 10h, 16h, 1Ah and the EXEC of
+ * int 21h into C++.
  *
  * A hook runs on the stack and DS of whatever code raised the interrupt (usually
  * the child the harness runs). The entry saves every register on that stack, copies
@@ -29,6 +30,21 @@ viren_hook_\vector:
     HOOK 10
     HOOK 16
     HOOK 1a
+    HOOK 21     /* AX=4B00h only: read_fault.S's int 21h entry sends it here */
+
+/* Where an EXEC the int 21h hook saw returns to, when the child has ended or could
+ * not be started: an interrupt frame with DOS's flags and a place for the caller's
+ * return address (the handler of vector 100h puts it there), as if INT had been
+ * raised at the caller's return address. */
+    .section .text.viren_exec_return, "ax", @progbits
+    .globl viren_exec_return
+viren_exec_return:
+    pushfw
+    cli
+    pushw $0
+    pushw $0
+    pushw $0x100
+    jmp viren_hook_common
 
     .section .text.viren_hook_common, "ax", @progbits
 viren_hook_common:

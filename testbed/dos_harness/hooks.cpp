@@ -5,7 +5,10 @@ extern "C" char viren_hook_10[];
 extern "C" char viren_hook_16[];
 extern "C" char viren_hook_1a[];
 extern "C" char viren_int21_hook[];
+extern "C" char viren_exec_return[];
 extern "C" volatile uint16_t viren_hook_depth;
+extern "C" volatile uint16_t viren_return_code;
+extern "C" volatile uint16_t viren_return_code_pending;
 
 // What read_fault.S reads, through CS: the table, its length, the vector it chains to.
 extern "C" {
@@ -31,9 +34,12 @@ struct Hook {
 Hook hooks[] = {{0x10, viren_hook_10, nullptr, 0, false},
                 {0x16, viren_hook_16, nullptr, 0, false},
                 {0x1A, viren_hook_1a, nullptr, 0, false},
-                // Served in assembly, never through viren_hook_dispatch.
+                // Read faults and return codes are served in assembly; only EXEC
+                // comes through viren_hook_dispatch.
                 {0x21, viren_int21_hook, nullptr, 0, false}};
 constexpr int kHookCount = sizeof(hooks) / sizeof(hooks[0]);
+
+HookHandler execReturnHandler;
 
 Hook* Find(uint8_t vector) {
   for (Hook& hook : hooks) {
@@ -53,6 +59,10 @@ inline uint16_t Offset(const void* pointer) {
 // Called by hooks.S on the hook stack.
 extern "C" uint32_t viren_hook_dispatch(dosharness::HookFrame* frame) {
   using namespace dosharness;
+  if (frame->vector == kExecReturnVector) {
+    if (execReturnHandler != nullptr) execReturnHandler(*frame);
+    return 0;
+  }
   Hook* hook = Find(static_cast<uint8_t>(frame->vector));
   if (hook == nullptr) return 0;  // cannot happen: only installed entries lead here
   if (hook->handler != nullptr && hook->handler(*frame)) return 0;
@@ -100,9 +110,24 @@ bool AddReadFault(const char* path, uint32_t offset, uint16_t error) {
   return true;
 }
 
-void InstallReadFaultHook() {
+void InstallDosHook(HookHandler exec, HookHandler execReturn) {
   Hook* hook = Find(0x21);
-  if (viren_read_fault_count > 0 && !hook->installed) Install(*hook, nullptr);
+  if (hook->installed) return;
+  execReturnHandler = execReturn;
+  Install(*hook, exec);
+}
+
+void ReturnFromExecThroughHarness(HookFrame& frame) {
+  frame.cs = CodeSegment();
+  frame.ip = Offset(viren_exec_return);
+}
+
+uint16_t TakeChildReturnCode() {
+  viren_return_code_pending = 0;  // an earlier child's code is gone: this one's is DOS's
+  const uint16_t code = DosChildReturnCode();
+  viren_return_code = code;
+  viren_return_code_pending = 1;
+  return code;
 }
 
 void RemoveHooks() {

@@ -1,6 +1,6 @@
 // Real-mode services only the DOS test harness needs: interrupt hooks that serve BIOS
-// calls from C++, read faults on named files, far memory blocks, file creation and
-// writing.
+// calls and DOS's EXEC from C++, read faults on named files, far memory blocks, file
+// creation and writing.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,7 @@ using platform::DosError;
 struct HookFrame {
   uint16_t gs, fs, es, ds;
   uint32_t edi, esi, ebp, espUnused, ebx, edx, ecx, eax;
-  uint16_t vector;
+  uint16_t vector;         // kExecReturnVector after an EXEC
   uint16_t ip, cs, flags;  // what INT pushed; IRET returns with these flags
 };
 static_assert(sizeof(HookFrame) == 48);
@@ -32,6 +32,23 @@ using HookHandler = bool (*)(HookFrame& frame);
 
 // Hooks int 10h, 16h or 1Ah (other vectors are refused with false).
 bool InstallHook(uint8_t vector, HookHandler handler);
+
+// Hooks int 21h: `exec` sees every EXEC (AX=4B00h) before DOS; it may have DOS
+// return through the harness (ReturnFromExecThroughHarness), and `execReturn` then
+// sees the caller's registers and flags as DOS left them after the EXEC, under the
+// frame's vector kExecReturnVector, with the caller's return address still to be
+// put into the frame. Read faults are served by the same hook.
+constexpr uint16_t kExecReturnVector = 0x100;
+void InstallDosHook(HookHandler exec, HookHandler execReturn);
+// Has DOS end the EXEC in `frame` at the harness's return stub instead of the
+// caller's return address, which `execReturn` must put back.
+void ReturnFromExecThroughHarness(HookFrame& frame);
+// After an EXEC that started its child: the child's return code from DOS (int 21h
+// AH=4Dh), and the caller's own next AH=4Dh call is answered with it (carry clear),
+// before DOS answers again. A DOS that clears the code when it is read so still gives
+// the caller what it would have given it.
+uint16_t TakeChildReturnCode();
+
 // A read fault as the int 21h hook (read_fault.S) reads it: once a file opened under
 // `path` has delivered `offset` bytes, a read that would deliver more fails as a
 // whole with `error`, the file position unchanged.
@@ -49,13 +66,11 @@ constexpr int kMaxReadFaults = 4;
 
 // Adds a read fault for opens of `path` (ASCII letters match in either case); false
 // when the table is full, the path is empty or longer than 63 characters, or the
-// hook is already in place.
+// int 21h hook is already in place.
 bool AddReadFault(const char* path, uint32_t offset, uint16_t error);
-// Hooks int 21h when read faults were added; without any the vector stays as it is.
-void InstallReadFaultHook();
 
-// Puts back exactly the vectors InstallHook and InstallReadFaultHook found, in
-// reverse order.
+// Puts back exactly the vectors InstallHook and InstallDosHook found, in reverse
+// order.
 void RemoveHooks();
 // The vector InstallHook found for `vector`, 0 if it is not hooked.
 uint32_t OriginalVector(uint8_t vector);

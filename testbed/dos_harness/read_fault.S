@@ -1,4 +1,11 @@
-/* Int 21h hook of the DOS test harness: read faults on named files.
+/* Int 21h hook of the DOS test harness: every EXEC, the child's return code, and
+ * read faults on named files.
+ *
+ * An EXEC (AX=4B00h) goes on to hooks.S's entry of vector 21h and the C++ handler,
+ * which notes the child and has DOS return to viren_exec_return when it has ended.
+ * A return-code call (AH=4Dh) is answered from viren_return_code once after each
+ * child the harness has asked DOS about itself: so the program's own first call
+ * gets what DOS would have given it, whether or not DOS clears the code on reading.
  *
  * The table viren_read_faults (hooks.h) names up to four files. An open
  * (AH=3Dh) whose ASCIIZ name at DS:DX equals an entry's path, ASCII letters in
@@ -25,6 +32,10 @@
     .section .text.viren_int21_hook, "ax", @progbits
     .globl viren_int21_hook
 viren_int21_hook:
+    cmpw $0x4B00, %ax
+    je viren_hook_21
+    cmpb $0x4D, %ah
+    je .Lreturn_code
     cmpw $0, %cs:viren_read_fault_count
     je .Lchain
     cmpb $0x3F, %ah
@@ -41,6 +52,14 @@ viren_int21_hook:
     je .Lforget_all
 .Lchain:
     ljmpw *%cs:viren_int21_original
+
+.Lreturn_code:
+    cmpw $0, %cs:viren_return_code_pending
+    je .Lchain
+    movw $0, %cs:viren_return_code_pending
+    movw %cs:viren_return_code, %ax
+    clc
+    jmp .Lreturn
 
 .Lopen:
     pushw %si
@@ -175,5 +194,11 @@ viren_int21_hook:
     .globl viren_int21_original
 viren_int21_original:
     .long 0
+    .globl viren_return_code
+viren_return_code:
+    .word 0
+    .globl viren_return_code_pending
+viren_return_code_pending:
+    .word 0
 
     .section .note.GNU-stack, "", @progbits

@@ -55,6 +55,39 @@ bool ParsePage(const std::string& text, Page& page) {
   return true;
 }
 
+// A child's name or tail as the harness logs it: a length byte, then that many bytes,
+// in hex, with kMaskedSecret where the launch token stood.
+bool ParseMaskedBytes(const std::string& text, std::string& bytes) {
+  bytes.clear();
+  uint32_t length = 0;
+  if (text.size() < 2 || !ParseHex(text.substr(0, 2), length)) return false;
+  size_t count = 0;
+  for (size_t i = 2; i < text.size(); ++count) {
+    if (text[i] == dosharness::kMaskedSecret) {
+      bytes += kTokenMarker;
+      count += LaunchToken().size() - 1;
+      ++i;
+      continue;
+    }
+    uint32_t value = 0;
+    if (i + 2 > text.size() || !ParseHex(text.substr(i, 2), value)) return false;
+    bytes += static_cast<char>(value);
+    i += 2;
+  }
+  return count == length;
+}
+
+bool ParseHexText(const std::string& text, std::string& bytes) {
+  bytes.clear();
+  if (text.size() % 2 != 0) return false;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    uint32_t value = 0;
+    if (!ParseHex(text.substr(i, 2), value)) return false;
+    bytes += static_cast<char>(value);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool OnPath(const std::string& program) {
@@ -81,8 +114,6 @@ std::string DosHarnessMachine::Missing() const {
 
 std::string DosHarnessMachine::CannotObserve(Observation what) const {
   switch (what) {
-    case Observation::kChildren:
-      return "the DOS harness sees the program it starts, not that program's own children";
     case Observation::kPortWrites:
       return "the DOS harness does not trap port I/O; it reads the timer's status back at key waits";
     case Observation::kTraceEvents:
@@ -187,6 +218,35 @@ bool ParseHarnessLog(const std::string& log, RunResult& result) {
       result.borders.push_back(static_cast<int>(numbers[0]));
     } else if (is(kLogForced)) {
       result.forced = true;
+    } else if (is(kLogChild)) {
+      Child child;
+      if (!complete(kLogChild) || numbers[0] != result.children.size() + 1 ||
+          !ParseMaskedBytes(args[2], child.program) || !ParseMaskedBytes(args[3], child.tail)) {
+        return bad("bad child");
+      }
+      child.depth = static_cast<int>(numbers[1]);
+      // The parent is the last program started one level up, still running then.
+      child.parent = dosharness::kHarnessFileName;
+      for (auto it = result.children.rbegin(); it != result.children.rend(); ++it) {
+        if (it->depth == child.depth - 1) {
+          child.parent = it->program;
+          break;
+        }
+      }
+      result.children.push_back(child);
+    } else if (is(kLogChildEnd) || is(kLogChildError) || is(kLogChildReport)) {
+      if (args.size() != 2 || numbers[0] < 1 || numbers[0] > result.children.size()) return bad("bad child's end");
+      Child& child = result.children[numbers[0] - 1];
+      if (is(kLogChildEnd)) {
+        child.returnCode = static_cast<int>(numbers[1]);
+      } else if (is(kLogChildError)) {
+        child.execError = static_cast<int>(numbers[1]);
+      } else if (!ParseHexText(args[1], child.runtimeErrorReport)) {
+        return bad("bad child-report");
+      }
+    } else if (is(kLogDroppedChildren)) {
+      if (!complete(kLogDroppedChildren)) return bad("bad dropped-children");
+      result.droppedChildren = static_cast<int>(numbers[0]);
     } else if (is(kLogExecError)) {
       if (!complete(kLogExecError)) return bad("bad exec-error");
       result.execError = static_cast<int>(numbers[0]);

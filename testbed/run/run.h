@@ -105,6 +105,9 @@ struct Child {
   int returnCode = -1;  // type << 8 | exit code; -1 when it never ended
   int execError = 0;    // the DOS error when it could not be started
   int signal = 0;       // the host signal that ended it, where the machine is a host (virtual PC)
+  // The run-time error report on the page it left ("Runtime error 30 at 2A00:7C28."),
+  // where the machine keeps only that row of the page (a DOS harness); "" otherwise.
+  std::string runtimeErrorReport;
 };
 
 // A vector the program left changed: before and after as segment << 16 | offset,
@@ -158,6 +161,7 @@ struct RunResult {
   std::optional<int> guardChanged;
   int guardChecked = 0;
   std::vector<Child> children;  // every program started, in start order
+  int droppedChildren = 0;      // programs started beyond those the machine kept
 
   // Where the machine observes them (Observation in machine.h).
   std::vector<PortWrite> portWrites;  // timer and interrupt controller ports
