@@ -250,6 +250,31 @@ int StopProgramsIn(const fs::path& folder) {
   return found;
 }
 
+// The programs the harness saw, as viren-pc's summary takes them. The harness keeps
+// only a program's run-time error report of the page it left: the page its end
+// shows is a blank one with that row.
+std::vector<vpc::ProgramRun> ProgramRuns(const run::RunResult& result) {
+  std::vector<vpc::ProgramRun> runs;
+  for (const run::Child& child : result.children) {
+    vpc::ProgramRun run;
+    run.depth = child.depth;
+    run.file = child.program;
+    run.tail = child.tail;  // the harness has masked the token
+    run.ended = child.returnCode >= 0 || child.execError != 0;
+    run.execError = child.execError;
+    run.returnCode = static_cast<uint16_t>(child.returnCode < 0 ? 0 : child.returnCode);
+    if (run.ended && !child.execError) {
+      run.endPage.assign(run::Page().cells.size(), 0);
+      for (size_t i = 0; i < run.endPage.size(); i += 2) run.endPage[i] = ' ';
+      for (size_t i = 0; i < child.runtimeErrorReport.size() && i < 80; ++i) {
+        run.endPage[2 * i] = static_cast<uint8_t>(child.runtimeErrorReport[i]);
+      }
+    }
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -367,26 +392,24 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The summary, as viren-pc's: the program the harness started with its tail, how
+  // The summary, as viren-pc's: each program the harness saw with its tail and how
   // it ended, the key script, and a run-time error report on any page.
   fflush(stdout);  // the page before the summary, where both go to one terminal or file
-  vpc::ProgramRun run;
-  run.file = program;
-  run.tail = run::MaskToken(options.scenario.tail);
-  run.ended = true;
-  run.returnCode = static_cast<uint16_t>((result.termination & 0xFF) << 8 | (result.exitCode & 0xFF));
-  run.endPage.assign(result.finalPage.cells.begin(), result.finalPage.cells.end());
+  const std::vector<vpc::ProgramRun> runs = ProgramRuns(result);
   viren_pc::KeyScriptState keys;
   std::vector<uint16_t> codes;
   std::string keyError;
   viren_pc::ParseKeyScript(options.scenario.keys, codes, keyError);
   keys.keys = static_cast<int>(codes.size());
   keys.exhausted = result.keysExhausted;
-  fputs(viren_pc::RunSummary({run}, 1, keys, "dos-run").c_str(), stderr);
+  fputs(viren_pc::RunSummary(runs, static_cast<int>(runs.size()) + result.droppedChildren, keys, "dos-run").c_str(),
+        stderr);
   fprintf(stderr, "dos-run: on %s, %d key wait%s%s\n", Shown(*machine).c_str(), result.keyWaits,
           result.keyWaits == 1 ? "" : "s", result.forced ? "; the harness ended a program that kept waiting" : "");
-  if (viren_pc::Outcome(run).find("Runtime error") == std::string::npos) {
-    // A report of a program the harness does not see (START.DLL under the launcher).
+  bool reported = false;
+  for (const vpc::ProgramRun& run : runs) reported = reported || viren_pc::Outcome(run).find("Runtime error") != std::string::npos;
+  if (!reported) {
+    // A report that no program's end explains (one of a program the harness did not keep).
     std::vector<const run::Page*> pages;
     for (const run::Page& page : result.waits) pages.push_back(&page);
     pages.push_back(&result.finalPage);

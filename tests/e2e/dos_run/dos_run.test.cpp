@@ -72,10 +72,16 @@ TEST_F(DosRunTest, TheMenuAsTextAndPictureAndTheExitCode) {
   for (int i = 0; i < 8; ++i) std::getline(rows, row);
   EXPECT_NE(row.find("│ 1. Start System VIREN v.4.0.569 from Okt 9, 2004. ►│"), std::string::npos) << Out();
   EXPECT_EQ(ReadFile(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
-  // The summary, as viren-pc's: the program with how it ended, the key script.
-  EXPECT_NE(Err().find("dos-run: LAUNCHER.COM                                    exit code 0\n"), std::string::npos)
+  // The summary, as viren-pc's: each program the harness saw with its tail, the
+  // launch token masked, and how it ended; the key script. Esc in the menu is 0: no
+  // VIRMAIN.DLL.
+  EXPECT_NE(Err().find("dos-run: LAUNCHER.COM                                    exit code 0\n"
+                       "dos-run:   BLINKMOD.DLL \"<launch token> HIDE\"            exit code 0\n"
+                       "dos-run:   START.DLL \"<launch token> STANDART\"           exit code 0\n"
+                       "dos-run:   BLINKMOD.DLL \"<launch token> STANDART\"        exit code 0\n"
+                       "dos-run: key script: 1 key; did not run out\n"),
+            std::string::npos)
       << Err();
-  EXPECT_NE(Err().find("dos-run: key script: 1 key; did not run out\n"), std::string::npos) << Err();
   EXPECT_NE(Err().find("dos-run: on DOSBox, 1 key wait\n"), std::string::npos) << Err();
   EXPECT_TRUE(TemporaryFoldersGone());
 }
@@ -89,6 +95,13 @@ TEST_F(DosRunTest, TheProgramsExitCodeIsDosRuns) {
   // launcher itself ends with 0.
   EXPECT_EQ(Run({"--keys", "Enter", "--fail-read", "INF\\test.inf:0:30", "--wait", "1"}), 0) << Err();
   EXPECT_NE(Out().find("The main application started with menu code 1E."), std::string::npos) << Out();
+  // The summary names START.DLL's end with its report, though the launcher cleared
+  // the page before VIRMAIN.DLL's key wait.
+  EXPECT_NE(Err().find("dos-run:   START.DLL \"<launch token> STANDART\"           exit code 30: Runtime error 30 at "),
+            std::string::npos)
+      << Err();
+  EXPECT_NE(Err().find("dos-run:   VIRMAIN.DLL \"<launch token> 1E\"               exit code 0\n"), std::string::npos)
+      << Err();
   EXPECT_TRUE(TemporaryFoldersGone());
 }
 
@@ -99,7 +112,12 @@ TEST_F(DosRunTest, RunsOnFreeDos) {
   if (status == 125 && Err().find("cannot run here") != std::string::npos) GTEST_SKIP() << Err();
   EXPECT_EQ(status, 0) << Err();
   EXPECT_NE(Out().find("The main application started with menu code 08."), std::string::npos) << Out();
-  EXPECT_NE(Err().find("dos-run: LAUNCHER.COM                                    exit code 0\n"), std::string::npos)
+  EXPECT_NE(Err().find("dos-run: LAUNCHER.COM                                    exit code 0\n"
+                       "dos-run:   BLINKMOD.DLL \"<launch token> HIDE\"            exit code 0\n"
+                       "dos-run:   START.DLL \"<launch token> STANDART\"           exit code 8\n"
+                       "dos-run:   VIRMAIN.DLL \"<launch token> 08\"               exit code 0\n"
+                       "dos-run:   BLINKMOD.DLL \"<launch token> STANDART\"        exit code 0\n"),
+            std::string::npos)
       << Err();
   EXPECT_NE(Err().find("dos-run: on FreeDOS, 2 key waits"), std::string::npos) << Err();
   EXPECT_TRUE(TemporaryFoldersGone());

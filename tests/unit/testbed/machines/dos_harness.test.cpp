@@ -50,6 +50,54 @@ TEST(HarnessLog, ParsesEveryRecord) {
   EXPECT_EQ(result.guardChanged, 3);
 }
 
+// The programs the harness saw: names and tails with the token as '-', each one's
+// parent the last program started a level up, its end, its DOS error or its report.
+TEST(HarnessLog, ParsesTheChildrenWithTheirTailsEndsAndReports) {
+  const std::string log =
+      "harness 1\r\n"
+      "child 0001 00 0C4C41554E434845522E434F4D 0141\r\n"      // LAUNCHER.COM "A"
+      "child 0002 01 0C424C494E4B4D4F442E444C4C 2D-2048494445\r\n"  // BLINKMOD.DLL "<token> HIDE"
+      "child-end 0002 0000\r\n"
+      "child 0003 01 0953544152542E444C4C 31-205354414E44415254\r\n"  // START.DLL "<token> STANDART"
+      "child-end 0003 001E\r\n"
+      "child-report 0003 52756E74696D65206572726F72203330\r\n"  // "Runtime error 30"
+      "child 0004 02 054E4F2E4558 00\r\n"                      // NO.EX, by START.DLL, no tail
+      "child-error 0004 0002\r\n"
+      "child-end 0001 0000\r\n"
+      "dropped-children 0011\r\n"
+      "end\r\n";
+  run::RunResult result;
+  ASSERT_TRUE(run::ParseHarnessLog(log, result)) << result.error;
+  ASSERT_EQ(result.children.size(), 4u);
+  const run::Child& launcher = result.children[0];
+  EXPECT_EQ(launcher.parent, "HARNESS.COM");
+  EXPECT_EQ(launcher.program, "LAUNCHER.COM");
+  EXPECT_EQ(launcher.tail, "A");
+  EXPECT_EQ(launcher.depth, 0);
+  EXPECT_EQ(launcher.returnCode, 0);
+  EXPECT_EQ(result.children[1].parent, "LAUNCHER.COM");
+  EXPECT_EQ(result.children[1].tail, run::kTokenMarker + " HIDE");
+  const run::Child& start = result.children[2];
+  EXPECT_EQ(start.program, "START.DLL");
+  EXPECT_EQ(start.tail, run::kTokenMarker + " STANDART");
+  EXPECT_EQ(start.returnCode, 0x1E);
+  EXPECT_EQ(start.runtimeErrorReport, "Runtime error 30");
+  const run::Child& missing = result.children[3];
+  EXPECT_EQ(missing.parent, "START.DLL");
+  EXPECT_EQ(missing.depth, 2);
+  EXPECT_EQ(missing.tail, "");
+  EXPECT_EQ(missing.execError, 2);
+  EXPECT_EQ(missing.returnCode, -1);
+  EXPECT_EQ(result.droppedChildren, 0x11);
+
+  // A tail whose length byte does not match its bytes, an end of no such child.
+  for (const std::string bad : {"child 0001 00 0141 0241\r\nend\r\n", "child-end 0001 0000\r\nend\r\n",
+                                "child 0002 00 0141 00\r\nend\r\n"}) {
+    run::RunResult refused;
+    EXPECT_FALSE(run::ParseHarnessLog("harness 1\r\n" + bad, refused)) << bad;
+  }
+}
+
 TEST(HarnessLog, ALogWithoutItsEndOrWithAnErrorFails) {
   for (const std::string log : {"harness 1\r\nwait 1 B6 00 03\r\n", "harness 1\r\nwait 1 B6 00\r\nend\r\n",
                                 "harness 1\r\nfinal-mode\r\nend\r\n", "harness 1\r\nerror no target\r\nend\r\n",
