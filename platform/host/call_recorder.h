@@ -1,9 +1,9 @@
 // An in-process recorder of the platform calls a program makes on the virtual PC: the
 // one seam through which a unit test watches the portable code it runs (BIOS calls
-// with their registers, DOS files opened, read and closed, programs started) and a
-// benchmark counts them. A recorder may change what a BIOS call hands back, as a
-// real BIOS may, and may run a child program itself, so that a test chooses how it
-// ends.
+// with their registers, port I/O, DOS files opened, read and closed, programs
+// started) and a benchmark counts them. A recorder may change what a BIOS call or a
+// port read hands back, as a real BIOS or chip may, and may run a child program
+// itself, so that a test chooses how it ends.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,16 @@ class CallRecorder {
   // A BIOS call with the registers the caller set, then with those it gets back.
   virtual void BeforeBiosCall(uint8_t /*vector*/, const platform::Registers& /*regs*/) {}
   virtual void AfterBiosCall(uint8_t /*vector*/, platform::Registers& /*regs*/) {}
+  // Ports: a byte written; a byte read, with the value the machine answered, which a
+  // recorder may change (a counter chosen per latch).
+  virtual void PortWritten(uint16_t /*port*/, uint8_t /*value*/) {}
+  virtual void PortRead(uint16_t /*port*/, uint8_t& /*value*/) {}
+  // The CPU's interrupt flag set or cleared, and an I/O delay.
+  virtual void InterruptFlagSet(bool /*on*/) {}
+  virtual void IoDelayed() {}
+  // The BIOS tick word at 0040:006Ch as read, which a recorder may change.
+  virtual void TickWordRead(uint16_t& /*tickWord*/) {}
+
   // DOS files: a successful open for reading, every read call, a successful close.
   virtual void Opened(uint16_t /*handle*/) {}
   virtual void ReadCalled(uint16_t /*handle*/) {}

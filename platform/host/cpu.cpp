@@ -57,6 +57,21 @@ void ServeBiosCall(uint8_t vector, platform::Registers& regs) {
   }
 }
 
+// A port as the virtual PC's chips answer it.
+uint8_t ReadPort(uint16_t port) {
+  vpc::TimerChip& chip = vpc::Pc().timer;
+  switch (port) {
+    case kTimerData:
+      return vpc::TimerReadData(chip, AccessClock());
+    case kPicCommand:
+      return vpc::PicReadCommand(chip, AccessClock());
+    case kPicMask:
+      return vpc::PicReadMask(chip);
+    default:
+      return 0xFF;  // nothing answers
+  }
+}
+
 }  // namespace
 
 namespace platform {
@@ -74,20 +89,13 @@ uint16_t InBytePair(uint16_t port) {
 }
 
 uint8_t InByte(uint16_t port) {
-  vpc::TimerChip& chip = vpc::Pc().timer;
-  switch (port) {
-    case kTimerData:
-      return vpc::TimerReadData(chip, AccessClock());
-    case kPicCommand:
-      return vpc::PicReadCommand(chip, AccessClock());
-    case kPicMask:
-      return vpc::PicReadMask(chip);
-    default:
-      return 0xFF;  // nothing answers
-  }
+  uint8_t value = ReadPort(port);
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->PortRead(port, value);
+  return value;
 }
 
 void OutByte(uint16_t port, uint8_t value) {
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->PortWritten(port, value);
   vpc::TimerChip& chip = vpc::Pc().timer;
   switch (port) {
     case kTimerData:
@@ -95,6 +103,8 @@ void OutByte(uint16_t port, uint8_t value) {
       break;
     case kTimerCommand:
       vpc::TimerWriteCommand(chip, value, AccessClock());
+      // Channel 0 with an access mode: a new mode, not a latch (00h) or a read-back.
+      if ((value & 0xC0) == 0 && (value & 0x30) != 0) vpc::Pc().timerCommand = value & 0x3F;
       break;
     case kPicCommand:
       vpc::PicWriteCommand(chip, value, AccessClock());
@@ -109,12 +119,24 @@ void OutByte(uint16_t port, uint8_t value) {
 }
 
 // About one ISA bus cycle; the virtual ports need no settling time.
-void IoDelay() {}
+void IoDelay() {
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->IoDelayed();
+}
 
-void DisableInterrupts() { vpc::SetInterruptFlag(vpc::Pc().timer, false, AccessClock()); }
+void DisableInterrupts() {
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->InterruptFlagSet(false);
+  vpc::SetInterruptFlag(vpc::Pc().timer, false, AccessClock());
+}
 
-void EnableInterrupts() { vpc::SetInterruptFlag(vpc::Pc().timer, true, AccessClock()); }
+void EnableInterrupts() {
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->InterruptFlagSet(true);
+  vpc::SetInterruptFlag(vpc::Pc().timer, true, AccessClock());
+}
 
-uint16_t BiosTickWord() { return static_cast<uint16_t>(vpc::TimerTicks(vpc::Pc().timer, AccessClock())); }
+uint16_t BiosTickWord() {
+  uint16_t tickWord = static_cast<uint16_t>(vpc::TimerTicks(vpc::Pc().timer, AccessClock()));
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->TickWordRead(tickWord);
+  return tickWord;
+}
 
 }  // namespace platform
