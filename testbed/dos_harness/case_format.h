@@ -19,7 +19,7 @@
 //                            fail with DOS error 5 once 1000h bytes were delivered:
 //                            a read that would deliver more fails as a whole, the
 //                            file position unchanged; error 0 or none: 1Eh. Up to
-//                            four statements; without any, int 21h is not hooked
+//                            four statements
 //   hole DF7                 the target is loaded into a hole of DF7h paragraphs of
 //                            free memory, the largest free block, with a guard block
 //                            of the harness's own right above it, filled with A5h and
@@ -31,8 +31,10 @@
 //
 // Log (HARNESS.LOG), one record a line, numbers hexadecimal:
 //   start-mode MM            the video mode the target was started in (AH=0Fh, AL)
-//   wait N TIMER BORDER MODE key wait N (from 1): 8254 ch. 0 status, border colour,
-//                            video mode (int 10h AH=0Fh, AL)
+//   wait N TIMER BORDER MODE PROGRAM
+//                            key wait N (from 1): 8254 ch. 0 status, border colour,
+//                            video mode (int 10h AH=0Fh, AL), the child that waited
+//                            (its child record's N; 0 when not kept)
 //   screen N HEX...          the 4000-byte text page at wait N, 8000 hex digits
 //   key N KKKK | break N     what wait N was served
 //   exhausted N              the script was used up at wait N (served as Ctrl-Break)
@@ -91,7 +93,7 @@ struct LogRecord {
 };
 constexpr LogRecord kLogHarness{"harness", 1};  // the log format's version
 constexpr LogRecord kLogStartMode{"start-mode", 1};
-constexpr LogRecord kLogWait{"wait", 4};
+constexpr LogRecord kLogWait{"wait", 5};
 constexpr LogRecord kLogScreen{"screen", 2};
 constexpr LogRecord kLogKey{"key", 2};
 constexpr LogRecord kLogBreak{"break", 1};

@@ -47,15 +47,16 @@ uint16_t holeParagraphs;  // the free memory the target is loaded into
 
 enum class Served : uint8_t { kKey, kBreak, kExhausted };
 
-// Six bytes, one for each wait the harness can see.
+// Eight bytes, one for each wait the harness can see.
 struct WaitRecord {
   uint8_t timer;
   uint8_t border;
   uint8_t mode;
   Served served;
   uint16_t key;
+  uint16_t program;  // the child that waited (from 1), 0 when not known
 };
-static_assert(sizeof(WaitRecord) == 6);
+static_assert(sizeof(WaitRecord) == 8);
 
 constexpr int kMaxWaits = kMaxScriptEntries + kExhaustedWaitLimit + 1;
 constexpr int kMaxBorders = 256;
@@ -497,6 +498,9 @@ void ServeKeyWait(HookFrame& frame) {
     record.timer = TimerStatus();
     record.border = BorderColour();
     record.mode = CurrentVideoMode();
+    // The program running is the innermost EXEC's child.
+    const int running = execDepth > 0 ? openExecs[execDepth - 1].child : kMaxChildren;
+    record.program = static_cast<uint16_t>(running < kMaxChildren ? running + 1 : 0);
     if (waitCount < screenCapacity) {
       CopyPage(page);
       FarWrite(screenSegment, static_cast<uint16_t>(waitCount * platform::kTextPageBytes),
@@ -691,6 +695,8 @@ void WriteWaits() {
     log.Hex(record.border, 2);
     log.Char(' ');
     log.Hex(record.mode, 2);
+    log.Char(' ');
+    log.Hex(record.program, 4);
     log.End();
     if (i < screenCapacity) {
       FarRead(screenSegment, static_cast<uint16_t>(i * platform::kTextPageBytes), page,
@@ -850,8 +856,8 @@ void RunProgram() {
   BeginRecord(kLogStartMode);
   log.Hex(startMode, 2);
   log.End();
+  WriteChildren();  // before the waits, which name them
   WriteWaits();
-  WriteChildren();
   for (int i = 0; i < borderCount; ++i) {
     BeginRecord(kLogBorder);
     log.Hex(borders[i], 2);

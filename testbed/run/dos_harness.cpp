@@ -206,6 +206,9 @@ bool ParseHarnessLog(const std::string& log, RunResult& result) {
       wait.timer = static_cast<int>(numbers[1] & 0x3F);
       wait.border = static_cast<int>(numbers[2]);
       wait.videoMode = static_cast<int>(numbers[3]);
+      // The children come before the waits in the log.
+      const uint32_t program = numbers[4];
+      wait.program = program >= 1 && program <= result.children.size() ? result.children[program - 1].program : "";
     } else if (is(kLogScreen)) {
       if (!complete(kLogScreen)) return bad("bad screen");
       Page page = wait;

@@ -18,8 +18,8 @@ TEST(HarnessLog, ParsesEveryRecord) {
   const std::string page(8000, '0');
   std::string pageA = page;
   pageA.replace(0, 4, "4107");  // 'A' in light grey at column 1, row 1
-  const std::string log = "harness 1\r\nstart-mode 12\r\nwait 1 B4 01 13\r\nscreen 1 " + pageA +
-                          "\r\nkey 1 1C0D\r\nwait 2 B6 02 03\r\nexhausted 2\r\nborder 01\r\nborder 0E\r\n"
+  const std::string log = "harness 1\r\nstart-mode 12\r\nwait 1 B4 01 13 0000\r\nscreen 1 " + pageA +
+                          "\r\nkey 1 1C0D\r\nwait 2 B6 02 03 0000\r\nexhausted 2\r\nborder 01\r\nborder 0E\r\n"
                           "return 03FF\r\nfinal-timer B4\r\nfinal-break 80\r\nfinal-mode 01\r\nfinal-screen " + page +
                           "\r\nvector 1B 00C01234 F000FF53\r\nmemory 9000 8FF0\r\nguard 0E00 00000003\r\n"
                           "dropped-screens 1\r\nend\r\n";
@@ -65,6 +65,10 @@ TEST(HarnessLog, ParsesTheChildrenWithTheirTailsEndsAndReports) {
       "child-error 0004 0002\r\n"
       "child-end 0001 0000\r\n"
       "dropped-children 0011\r\n"
+      "wait 1 B4 01 03 0003\r\n"  // START.DLL's menu
+      "screen 1 " + std::string(8000, '0') + "\r\n"
+      "wait 2 B6 00 03 0000\r\n"  // a program the harness did not keep
+      "screen 2 " + std::string(8000, '0') + "\r\n"
       "end\r\n";
   run::RunResult result;
   ASSERT_TRUE(run::ParseHarnessLog(log, result)) << result.error;
@@ -89,6 +93,10 @@ TEST(HarnessLog, ParsesTheChildrenWithTheirTailsEndsAndReports) {
   EXPECT_EQ(missing.execError, 2);
   EXPECT_EQ(missing.returnCode, -1);
   EXPECT_EQ(result.droppedChildren, 0x11);
+  ASSERT_EQ(result.waits.size(), 2u);
+  EXPECT_EQ(result.waits[0].program, "START.DLL");
+  EXPECT_EQ(result.waits[1].program, "");
+
 
   // A tail whose length byte does not match its bytes, an end of no such child.
   for (const std::string bad : {"child 0001 00 0141 0241\r\nend\r\n", "child-end 0001 0000\r\nend\r\n",
