@@ -39,6 +39,21 @@ void ServeBiosCall(uint8_t vector, platform::Registers& regs) {
   }
 }
 
+// A port as the virtual PC's chips answer it.
+uint8_t ReadPort(uint16_t port) {
+  vpc::TimerChip& chip = vpc::Pc().timer;
+  switch (port) {
+    case kTimerData:
+      return vpc::TimerReadData(chip, AccessClock());
+    case kPicCommand:
+      return vpc::PicReadCommand(chip, AccessClock());
+    case kPicMask:
+      return vpc::PicReadMask(chip);
+    default:
+      return 0xFF;  // nothing answers
+  }
+}
+
 }  // namespace
 
 namespace platform {
@@ -56,20 +71,13 @@ uint16_t InBytePair(uint16_t port) {
 }
 
 uint8_t InByte(uint16_t port) {
-  vpc::TimerChip& chip = vpc::Pc().timer;
-  switch (port) {
-    case kTimerData:
-      return vpc::TimerReadData(chip, AccessClock());
-    case kPicCommand:
-      return vpc::PicReadCommand(chip, AccessClock());
-    case kPicMask:
-      return vpc::PicReadMask(chip);
-    default:
-      return 0xFF;  // nothing answers
-  }
+  uint8_t value = ReadPort(port);
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->PortRead(port, value);
+  return value;
 }
 
 void OutByte(uint16_t port, uint8_t value) {
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->PortWritten(port, value);
   vpc::TimerChip& chip = vpc::Pc().timer;
   switch (port) {
     case kTimerData:
@@ -91,12 +99,24 @@ void OutByte(uint16_t port, uint8_t value) {
 }
 
 // About one ISA bus cycle; the virtual ports need no settling time.
-void IoDelay() {}
+void IoDelay() {
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->IoDelayed();
+}
 
-void DisableInterrupts() { vpc::SetInterruptFlag(vpc::Pc().timer, false, AccessClock()); }
+void DisableInterrupts() {
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->InterruptFlagSet(false);
+  vpc::SetInterruptFlag(vpc::Pc().timer, false, AccessClock());
+}
 
-void EnableInterrupts() { vpc::SetInterruptFlag(vpc::Pc().timer, true, AccessClock()); }
+void EnableInterrupts() {
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->InterruptFlagSet(true);
+  vpc::SetInterruptFlag(vpc::Pc().timer, true, AccessClock());
+}
 
-uint16_t BiosTickWord() { return static_cast<uint16_t>(vpc::TimerTicks(vpc::Pc().timer, AccessClock())); }
+uint16_t BiosTickWord() {
+  uint16_t tickWord = static_cast<uint16_t>(vpc::TimerTicks(vpc::Pc().timer, AccessClock()));
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->TickWordRead(tickWord);
+  return tickWord;
+}
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host/call_recorder.h"
 #include "platform/host/controller.h"
 #include "platform/host/controller_record.h"
 #include "platform/host/dos_path.h"
@@ -123,17 +124,28 @@ DosError DosExec(const char* program, const uint8_t* tail) {
     vpc::EndRunRecord(vpc::Pc(), vpc::StartRunRecord(vpc::Pc(), program, tail + 1, textBytes), error, 0, 0);
     return error;
   };
+  vpc::CallRecorder* recorder = vpc::Recorder();
+  if (recorder) recorder->ExecCalled(program, tail);
   if (!vpc::IsBareName(program)) return refused(vpc::kFileNotFound);
   vpc::DosPathResult resolved = vpc::ResolveDosPath(".", program);
   if (resolved.error) return refused(resolved.error);
-  if (!vpc::EnsureShared()) return refused(vpc::kInsufficientMemory);
-  pc = &vpc::Pc();
   // DOS loads the child into the largest free block: a program's is what it gave
   // back of its own block, less the paragraph of the new block's memory control block;
   // nothing until it has shrunk its block.
   const uint16_t given = static_cast<uint16_t>(vpc::blockParagraphs - vpc::keptParagraphs);
   const uint16_t hole = !vpc::isProgram ? pc->freeParagraphs : given > 0 ? static_cast<uint16_t>(given - 1) : 0;
   if (hole < vpc::kPspParagraphs) return refused(vpc::kInsufficientMemory);
+  DosError answeredError = kDosOk;
+  uint16_t answeredCode = 0;
+  if (recorder && recorder->RunChild(program, tail, answeredError, answeredCode)) {
+    if (answeredError != kDosOk) return refused(answeredError);
+    vpc::lastReturnCode = answeredCode;
+    vpc::lastChildSignal = 0;
+    vpc::Trace("exec-end").Str("file", program).Num("rc", answeredCode).End();
+    return kDosOk;
+  }
+  if (!vpc::EnsureShared()) return refused(vpc::kInsufficientMemory);
+  pc = &vpc::Pc();
   vpc::FlushTrace();
 
   // The tail goes over byte for byte: length byte, text, 0Dh, as far as DOS keeps it.
@@ -222,6 +234,7 @@ const uint8_t* DosCommandTail() {
 }
 
 DosError DosResizeOwnBlock(uint16_t paragraphs) {
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->OwnBlockResized(paragraphs);
   if (paragraphs == 0) return vpc::kInsufficientMemory;
   if (vpc::isProgram) {
     if (paragraphs > vpc::blockParagraphs) return vpc::kInsufficientMemory;

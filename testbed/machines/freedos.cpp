@@ -453,8 +453,7 @@ const pci_model::PciDevice* DisplayDevice(const pci_model::PciDescription& pci) 
   if (!pci.bios || pci.signature != 0x20494350) return nullptr;
   for (uint32_t classCode : {0x030000u, 0x030001u, 0x030100u, 0x030200u, 0x038000u}) {
     for (const pci_model::PciDevice& device : pci.devices) {
-      const uint32_t code = device.config[9] | device.config[10] << 8 | device.config[11] << 16;
-      if (code == classCode) return &device;
+      if (pci_model::ClassCode(device) == classCode) return &device;
     }
   }
   return nullptr;
@@ -486,8 +485,7 @@ std::string RealisePciDescription(const std::optional<std::string>& description,
   if (!pci_model::ParsePciDescription(*description, pci, error)) return "PCI description: " + error;
   const pci_model::PciDevice* display = DisplayDevice(pci);
   if (display == nullptr) return "";
-  const auto& config = display->config;
-  const uint32_t classCode = config[9] | config[10] << 8 | config[11] << 16;
+  const uint32_t classCode = pci_model::ClassCode(*display);
   if (classCode == 0x038000) {
     displays = {"bochs-display"};
   } else if (classCode != 0x030000) {
@@ -496,8 +494,8 @@ std::string RealisePciDescription(const std::optional<std::string>& description,
   const fs::path path = Resolve(drive, "DATA\\PCI.DAT");
   std::string database;
   if (!ReadFile(path, database)) return "";
-  SwapKeys(database, 'V', Hex4(config[0] | config[1] << 8), Hex4(kQemuDisplayVendor));
-  SwapKeys(database, 'D', Hex4(config[2] | config[3] << 8), Hex4(kQemuDisplayDevice));
+  SwapKeys(database, 'V', Hex4(pci_model::VendorId(*display)), Hex4(kQemuDisplayVendor));
+  SwapKeys(database, 'D', Hex4(pci_model::DeviceId(*display)), Hex4(kQemuDisplayDevice));
   return WriteFile(path, database) ? "" : "cannot write DATA\\PCI.DAT";
 }
 

@@ -51,6 +51,10 @@ void PutDword(std::array<uint8_t, 256>& config, int offset, uint32_t value) {
   PutWord(config, offset + 2, value >> 16);
 }
 
+uint32_t WordAt(const std::array<uint8_t, 256>& config, int offset) {
+  return static_cast<uint32_t>(config[offset] | config[offset + 1] << 8);
+}
+
 PciDevice* FindDevice(PciDescription& description, uint8_t bus, uint8_t devfn) {
   for (PciDevice& device : description.devices) {
     if (device.bus == bus && device.devfn == devfn) return &device;
@@ -207,6 +211,21 @@ void SetInterruptLine(PciDevice& device, uint8_t line) {
 }
 
 void SetBar(PciDevice& device, int bar, uint32_t value) { PutDword(device.config, 0x10 + 4 * bar, value); }
+
+uint32_t ClassCode(const PciDevice& device) {
+  return static_cast<uint32_t>(device.config[0x09] | device.config[0x0A] << 8 | device.config[0x0B] << 16);
+}
+
+uint16_t VendorId(const PciDevice& device) { return static_cast<uint16_t>(WordAt(device.config, 0x00)); }
+
+uint16_t DeviceId(const PciDevice& device) { return static_cast<uint16_t>(WordAt(device.config, 0x02)); }
+
+uint8_t InterruptLine(const PciDevice& device) { return device.config[0x3C]; }
+
+uint32_t Bar(const PciDevice& device, int bar) {
+  const int offset = 0x10 + 4 * bar;
+  return WordAt(device.config, offset) | WordAt(device.config, offset + 2) << 16;
+}
 
 const PciDevice* PciDescription::Find(uint8_t bus, uint8_t devfn) const {
   for (const PciDevice& device : devices) {

@@ -45,6 +45,12 @@ void SetDeviceId(PciDevice& device, uint16_t id);
 void SetRevision(PciDevice& device, uint8_t revision);
 void SetInterruptLine(PciDevice& device, uint8_t line);
 void SetBar(PciDevice& device, int bar, uint32_t value);  // bar 0 to 5
+// The same fields read back from the configuration space.
+uint32_t ClassCode(const PciDevice& device);
+uint16_t VendorId(const PciDevice& device);
+uint16_t DeviceId(const PciDevice& device);
+uint8_t InterruptLine(const PciDevice& device);
+uint32_t Bar(const PciDevice& device, int bar);
 
 // Parses `text`; on failure `error` says which line and why.
 bool ParsePciDescription(const std::string& text, PciDescription& out, std::string& error);

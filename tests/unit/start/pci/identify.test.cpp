@@ -1,4 +1,4 @@
-// Controller identification tests: a scripted machine and database, end to end
+// Controller identification tests: a PCI description and a database, end to end
 // through the scan, the keys and the lookups.
 #include "start/pci/identify.h"
 
@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "platform/host/virtual_pc.h"
 #include "start/pci/pci_scan.h"
+#include "testbed/pci_model/pci_description.h"
 #include "tests/unit/start/pci/recording_pc.h"
 #include "tests/support/strings.h"
 
@@ -27,21 +29,21 @@ std::string Vendor(const std::string& key, const std::string& name) { return Rec
 std::string Device(const std::string& key, const std::string& name) { return Record("!e", key, name); }
 
 
-scripted::PciMachine DisplayMachine(uint32_t classCode, uint16_t vendor, uint16_t device) {
-  scripted::PciMachine m;
-  scripted::PciDevice d;
+pci_model::PciDescription DisplayMachine(uint32_t classCode, uint16_t vendor, uint16_t device) {
+  pci_model::PciDescription m;
+  pci_model::PciDevice d;
   d.bus = 0;
-  d.devFn = 0x10;
-  d.classCode = classCode;
-  d.vendorId = vendor;
-  d.deviceId = device;
+  d.devfn = 0x10;
+  pci_model::SetClassCode(d, classCode);
+  pci_model::SetVendorId(d, vendor);
+  pci_model::SetDeviceId(d, device);
   m.devices.push_back(d);
   return m;
 }
 
 struct Case {
   const char* name;
-  scripted::PciMachine machine;
+  pci_model::PciDescription machine;
   const char* file;  // nullptr: no DATA\PCI.DAT
   std::string database;
   bool present;
@@ -52,7 +54,7 @@ struct Case {
 TEST(IdentifyController, NamesTheDisplayDeviceAndComparesExactly) {
   const std::string shipped = Vendor("1002", "ATI Technologies Inc") + Device("4D52", "Theater 550 PRO") +
                               Vendor("4B57", kVendor) + Device("4D52", kDevice);
-  scripted::PciMachine noBios;
+  pci_model::PciDescription noBios;
   noBios.bios = false;
   const Case cases[] = {
       {"controller present", DisplayMachine(0x030000, 0x4B57, 0x4D52), "DATA\\PCI.DAT", shipped, true, kVendor,
@@ -82,20 +84,20 @@ TEST(IdentifyController, NamesTheDisplayDeviceAndComparesExactly) {
        kNotFoundFirst + "0FFF ]", ""},
   };
   for (const Case& c : cases) {
-    scripted::Reset();
-    scripted::SetPciMachine(c.machine);
-    if (c.file) scripted::SetFile(c.file, c.database);
+    recording::Reset();
+    vpc::SetPciDescription(c.machine);
+    if (c.file) recording::SetFile(c.file, c.database);
     const Identification found = IdentifyController();
     EXPECT_EQ(found.present, c.present) << c.name;
     EXPECT_EQ(test_support::Str(found.VendorName), c.vendorName) << c.name;
     EXPECT_EQ(test_support::Str(found.DeviceName), c.deviceName) << c.name;
-    EXPECT_EQ(scripted::OpenFiles(), 0) << c.name;
+    EXPECT_EQ(recording::OpenFiles(), 0) << c.name;
   }
 }
 
 TEST(IdentifyController, VendorNotFoundTextIsThirtyCharacters) {
-  scripted::Reset();
-  scripted::SetPciMachine(DisplayMachine(0x030000, 0xABCD, 0x0001));
+  recording::Reset();
+  vpc::SetPciDescription(DisplayMachine(0x030000, 0xABCD, 0x0001));
   const Identification found = IdentifyController();
   EXPECT_FALSE(found.present);
   EXPECT_EQ(found.VendorName.Length(), 30);

@@ -112,37 +112,37 @@ TEST(PciNames, LookupsOnSmallFiles) {
        "", 'M'},
   };
   for (const Case& c : cases) {
-    scripted::Reset();
-    scripted::SetFile(kPath, c.file);
+    recording::Reset();
+    recording::SetFile(kPath, c.file);
     EXPECT_EQ(RunLookup(c), c.expected) << c.name;
-    EXPECT_EQ(scripted::OpenCount(), 1) << c.name;
-    EXPECT_EQ(scripted::OpenFiles(), 0) << c.name << ": the file is closed on return";
+    EXPECT_EQ(recording::OpenCount(), 1) << c.name;
+    EXPECT_EQ(recording::OpenFiles(), 0) << c.name << ": the file is closed on return";
   }
 }
 
 TEST(PciNames, MissingFileGivesEmptyTextsSilently) {
-  scripted::Reset();
-  scripted::SetFile("DATA\\OTHER.DAT", Vendor("4B57", "Kestrelwyck Inc"));
+  recording::Reset();
+  recording::SetFile("DATA\\OTHER.DAT", Vendor("4B57", "Kestrelwyck Inc"));
   EXPECT_EQ(test_support::Str(LookupVendorName("V", "4B57", ' ')), "");
   EXPECT_EQ(test_support::Str(LookupDeviceName("D", "4D52", "4B57", "Kestrelwyck Inc", ' ')), "");
-  EXPECT_EQ(scripted::OpenCount(), 0);
-  EXPECT_EQ(scripted::ReadCount(), 0);
+  EXPECT_EQ(recording::OpenCount(), 0);
+  EXPECT_EQ(recording::ReadCount(), 0);
 }
 
 TEST(PciNames, ReadErrorIsTheRunTimeErrorReportWithTheFileClosed) {
   const std::string file = Vendor("4B57", "Kestrelwyck Inc") + std::string(9000, 'x');
   for (uint32_t failAfter : {0u, 4096u}) {
     for (Lookup lookup : {Lookup::kVendor, Lookup::kDevice}) {
-      scripted::Reset();
-      scripted::SetFile(kPath, file, failAfter);
+      recording::Reset();
+      recording::SetFile(kPath, file, failAfter);
       Case c{"read error", file, lookup, "FFFF", "Kestrelwyck Inc", ""};
       try {
         RunLookup(c);
         ADD_FAILURE() << "no run-time error after " << failAfter << " bytes";
-      } catch (const scripted::RunErrorReport& report) {
+      } catch (const recording::RunErrorReport& report) {
         EXPECT_EQ(report.number, 30) << "the DOS error number";
       }
-      EXPECT_EQ(scripted::OpenFiles(), 0);
+      EXPECT_EQ(recording::OpenFiles(), 0);
     }
   }
 }

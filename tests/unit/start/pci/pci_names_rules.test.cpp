@@ -34,8 +34,8 @@ TEST(PciNamesRules, GeneratedFilesGiveThePlainRulesAnswers) {
   int compared = 0;
   for (const GeneratedFile& file : GeneratedFiles()) {
     SCOPED_TRACE(file.name);
-    scripted::Reset();
-    scripted::SetFile("DATA\\PCI.DAT", file.bytes);
+    recording::Reset();
+    recording::SetFile("DATA\\PCI.DAT", file.bytes);
     for (const VendorQuery& q : kVendorQueries) {
       EXPECT_EQ(Shown(Str(LookupVendorName(View(q.kind), View(q.vendorKey), q.filter))), Shown(ModelVendorName(file.bytes, q)))
           << "LookupVendorName(\"" << q.kind << "\", \"" << q.vendorKey << "\", '" << q.filter << "')";
@@ -47,7 +47,7 @@ TEST(PciNamesRules, GeneratedFilesGiveThePlainRulesAnswers) {
           << "LookupDeviceName(\"" << q.kind << "\", \"" << q.deviceKey << "\", \"" << q.vendorKey
           << "\", \"" << Shown(q.vendorName) << "\", '" << q.filter << "')";
     }
-    EXPECT_EQ(scripted::OpenFiles(), 0) << "every lookup closes the file";
+    EXPECT_EQ(recording::OpenFiles(), 0) << "every lookup closes the file";
     ++compared;
   }
   std::printf("host build: %d generated files compared, %d lookups each\n", compared, kQueryCount);

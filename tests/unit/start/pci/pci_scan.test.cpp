@@ -6,35 +6,39 @@
 
 #include <cstring>
 
+#include "platform/host/virtual_pc.h"
+#include "testbed/pci_model/pci_description.h"
 #include "tests/unit/start/pci/recording_pc.h"
 
 namespace {
 
-using scripted::PciDevice;
-using scripted::PciMachine;
+using pci_model::PciDescription;
+using pci_model::PciDevice;
 
 PciDevice Device(uint8_t bus, uint8_t devFn, uint32_t classCode, uint16_t vendor, uint16_t device) {
   PciDevice d;
   d.bus = bus;
-  d.devFn = devFn;
-  d.classCode = classCode;
-  d.vendorId = vendor;
-  d.deviceId = device;
-  d.revision = 0x5A;
-  for (int i = 0; i < 6; ++i) d.bars[i] = 0xE0000000u + (static_cast<uint32_t>(vendor) << 4) + 0x100u * i + 8;
-  d.interruptLine = 0x0B;
+  d.devfn = devFn;
+  pci_model::SetClassCode(d, classCode);
+  pci_model::SetVendorId(d, vendor);
+  pci_model::SetDeviceId(d, device);
+  pci_model::SetRevision(d, 0x5A);
+  for (int i = 0; i < 6; ++i) {
+    pci_model::SetBar(d, i, 0xE0000000u + (static_cast<uint32_t>(vendor) << 4) + 0x100u * i + 8);
+  }
+  pci_model::SetInterruptLine(d, 0x0B);
   return d;
 }
 
-PciMachine Machine(std::vector<PciDevice> devices) {
-  PciMachine m;
+PciDescription Machine(std::vector<PciDevice> devices) {
+  PciDescription m;
   m.devices = std::move(devices);
   return m;
 }
 
-PciScan Scan(const PciMachine& machine) {
-  scripted::Reset();
-  scripted::SetPciMachine(machine);
+PciScan Scan(const PciDescription& machine) {
+  recording::Reset();
+  vpc::SetPciDescription(machine);
   return ScanPciClasses();
 }
 
@@ -50,12 +54,12 @@ bool AllZero(const void* data, size_t size) {
 void ExpectSlotHolds(const PciClassSlot& slot, uint8_t step, const PciDevice& device) {
   EXPECT_EQ(slot.SearchStep, step);
   EXPECT_EQ(slot.Bus, device.bus);
-  EXPECT_EQ(slot.DevFn, device.devFn);
-  EXPECT_EQ(slot.VendorId, device.vendorId);
-  EXPECT_EQ(slot.DeviceId, device.deviceId);
-  EXPECT_EQ(slot.ClassWord, static_cast<uint16_t>(device.classCode & 0xFFFF));
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(slot.Bar[i], device.bars[i]) << "Bar " << i;
-  EXPECT_EQ(slot.InterruptLine, device.interruptLine);
+  EXPECT_EQ(slot.DevFn, device.devfn);
+  EXPECT_EQ(slot.VendorId, pci_model::VendorId(device));
+  EXPECT_EQ(slot.DeviceId, pci_model::DeviceId(device));
+  EXPECT_EQ(slot.ClassWord, static_cast<uint16_t>(pci_model::ClassCode(device) & 0xFFFF));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(slot.Bar[i], pci_model::Bar(device, i)) << "Bar " << i;
+  EXPECT_EQ(slot.InterruptLine, pci_model::InterruptLine(device));
 }
 
 void ExpectSlotEmpty(const PciClassSlot& slot, uint8_t step) {
@@ -86,15 +90,15 @@ const SlotInfo kSlots[] = {
 };
 
 TEST(PciScan, WithoutPciBiosTheWholeRecordStaysZero) {
-  PciMachine badSignature = Machine({Device(0, 0x10, 0x030000, 0x4B57, 0x4D52)});
+  PciDescription badSignature = Machine({Device(0, 0x10, 0x030000, 0x4B57, 0x4D52)});
   badSignature.signature = 0x20494351;
-  PciMachine noBios = Machine({Device(0, 0x10, 0x030000, 0x4B57, 0x4D52)});
+  PciDescription noBios = Machine({Device(0, 0x10, 0x030000, 0x4B57, 0x4D52)});
   noBios.bios = false;
-  for (const PciMachine& machine : {noBios, badSignature}) {
+  for (const PciDescription& machine : {noBios, badSignature}) {
     const PciScan& record = Scan(machine);
     EXPECT_TRUE(AllZero(&record, sizeof record)) << "signature " << std::hex << machine.signature;
-    ASSERT_EQ(scripted::BiosCalls().size(), 1u) << "only the installation check";
-    EXPECT_EQ(scripted::BiosCalls()[0].eax & 0xFFFF, 0xB101u);
+    ASSERT_EQ(recording::BiosCalls().size(), 1u) << "only the installation check";
+    EXPECT_EQ(recording::BiosCalls()[0].eax & 0xFFFF, 0xB101u);
   }
 }
 
@@ -104,7 +108,8 @@ TEST(PciScan, InstallationCheckFillsVersionAndEightBitBusCount) {
     uint8_t busCount;
   } cases[] = {{0x00, 1}, {0x03, 4}, {0xFE, 0xFF}, {0xFF, 0}};
   for (const Case& c : cases) {
-    PciMachine machine = Machine({});
+    PciDescription machine = Machine({});
+    machine.lastBusGiven = true;
     machine.lastBus = c.lastBus;
     machine.versionMajor = 0x02;
     machine.versionMinor = 0x10;
@@ -123,7 +128,7 @@ TEST(PciScan, EmptyMachineGivesEverySlotItsOwnNotFoundStep) {
     ExpectSlotEmpty(record.*info.slot, info.notFound);
   }
   // Installation check and every entry of every class list, no configuration read.
-  EXPECT_EQ(scripted::BiosCalls().size(), 1u + 85u);
+  EXPECT_EQ(recording::BiosCalls().size(), 1u + 85u);
 }
 
 TEST(PciScan, DisplaySlotTakesTheFirstClassEntryThatFindsADevice) {
@@ -181,19 +186,19 @@ TEST(PciScan, EachSlotHoldsItsOwnClassOnly) {
     ExpectSlotHolds(record.*kSlots[i].slot, static_cast<uint8_t>(kSlots[i].notFound - 1), devices[i]);
   }
   // The most the scan ever calls: check, 85 searches, ten reads per slot.
-  EXPECT_EQ(scripted::BiosCalls().size(), 186u);
+  EXPECT_EQ(recording::BiosCalls().size(), 186u);
 }
 
 TEST(PciScan, FailingReadEndsOnlyThatSlot) {
   PciDevice vga = Device(0, 0x10, 0x030000, 0x4B57, 0x4D52);
-  vga.failingOffsets = {0x18};  // Bar 2
+  vga.failingOffsets.set(0x18);  // Bar 2
   PciDevice nic = Device(0, 0x20, 0x020000, 0x8086, 0x100E);
   const PciScan& record = Scan(Machine({vga, nic}));
   EXPECT_EQ(record.Display.SearchStep, 1);
   EXPECT_EQ(record.Display.VendorId, 0x4B57);
   EXPECT_EQ(record.Display.DeviceId, 0x4D52);
-  EXPECT_EQ(record.Display.Bar[0], vga.bars[0]);
-  EXPECT_EQ(record.Display.Bar[1], vga.bars[1]);
+  EXPECT_EQ(record.Display.Bar[0], pci_model::Bar(vga, 0));
+  EXPECT_EQ(record.Display.Bar[1], pci_model::Bar(vga, 1));
   for (int i = 2; i < 6; ++i) EXPECT_EQ(record.Display.Bar[i], 0u) << "Bar " << i;
   EXPECT_EQ(record.Display.InterruptLine, 0);
   ExpectSlotHolds(record.Network, 1, nic);
@@ -201,7 +206,7 @@ TEST(PciScan, FailingReadEndsOnlyThatSlot) {
 
 TEST(PciScan, FailingFirstReadLeavesOnlyTheSearchResult) {
   PciDevice vga = Device(3, 0x10, 0x030000, 0x4B57, 0x4D52);
-  vga.failingOffsets = {0x00};
+  vga.failingOffsets.set(0x00);
   const PciScan& record = Scan(Machine({vga}));
   EXPECT_EQ(record.Display.SearchStep, 1);
   EXPECT_EQ(record.Display.Bus, 3);
@@ -214,7 +219,7 @@ TEST(PciScan, FailingFirstReadLeavesOnlyTheSearchResult) {
 TEST(PciScan, CallsSetEveryRegisterAfreshInTheDocumentedOrder) {
   PciDevice vga = Device(1, 0x28, 0x030000, 0x4B57, 0x4D52);
   Scan(Machine({vga}));
-  const auto& calls = scripted::BiosCalls();
+  const auto& calls = recording::BiosCalls();
   ASSERT_GE(calls.size(), 12u);
   for (const auto& call : calls) {
     EXPECT_EQ(call.vector, 0x1A);

@@ -8,17 +8,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/host/call_recorder.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
 #include "runtime/program.h"
-#include "testbed/pci_model/pci_description.h"
 #include "testbed/run/files.h"
 
 namespace fs = std::filesystem;
 
-namespace scripted {
+namespace recording {
 namespace {
 
 std::vector<BiosCallRecord> calls;
@@ -30,32 +30,6 @@ int reads;
 const fs::path& Folder() {
   static const run::CurrentScratchFolder folder("pci-unit");
   return folder.path();
-}
-
-// The machine as the virtual PC's PCI BIOS serves it.
-pci_model::PciDescription Description(const PciMachine& machine) {
-  pci_model::PciDescription description;
-  description.bios = machine.bios;
-  if (!machine.bios) return description;
-  description.signature = machine.signature;
-  description.versionMajor = machine.versionMajor;
-  description.versionMinor = machine.versionMinor;
-  description.lastBusGiven = true;
-  description.lastBus = machine.lastBus;
-  for (const PciDevice& d : machine.devices) {
-    pci_model::PciDevice device;
-    device.bus = d.bus;
-    device.devfn = d.devFn;
-    pci_model::SetClassCode(device, d.classCode);
-    pci_model::SetVendorId(device, d.vendorId);
-    pci_model::SetDeviceId(device, d.deviceId);
-    pci_model::SetRevision(device, d.revision);
-    pci_model::SetInterruptLine(device, d.interruptLine);
-    for (int bar = 0; bar < 6; ++bar) pci_model::SetBar(device, bar, d.bars[bar]);
-    for (uint8_t offset : d.failingOffsets) device.failingOffsets.set(offset);
-    description.devices.push_back(device);
-  }
-  return description;
 }
 
 // Every platform call of the code under test, counted and kept on its way.
@@ -90,8 +64,6 @@ void Reset() {
   reads = 0;
 }
 
-void SetPciMachine(const PciMachine& machine) { vpc::SetPciDescription(Description(machine)); }
-
 const std::vector<BiosCallRecord>& BiosCalls() { return calls; }
 
 void SetFile(const std::string& dosPath, const std::string& bytes, uint32_t failAfter) {
@@ -107,8 +79,8 @@ int OpenFiles() { return static_cast<int>(handles.size()); }
 int OpenCount() { return opens; }
 int ReadCount() { return reads; }
 
-}  // namespace scripted
+}  // namespace recording
 
 // The run-time's error exit, a link seam: the run-time would end the test process;
 // this lets a test see the report's number.
-void RunError(uint8_t number, const void*) { throw scripted::RunErrorReport{number}; }
+void RunError(uint8_t number, const void*) { throw recording::RunErrorReport{number}; }

@@ -1,25 +1,27 @@
 // Fine timer: mode commands, one reading and its wrap correction, calibration, and the
-// start-up and exit steps, over a scripted timer and interrupt controller.
+// start-up and exit steps, on the virtual PC with each reading's count, request and
+// tick word chosen by the call recorder.
 #include "start/timer/fine_timer.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "tests/unit/start/timer/scripted_machine.h"
+#include "platform/host/virtual_pc.h"
+#include "tests/unit/start/timer/timer_recorder.h"
 
 namespace {
 
-using scripted::Event;
-using scripted::In;
-using scripted::Op;
-using scripted::Out;
-using scripted::Simple;
-using scripted::TimerState;
+using recording::Event;
+using recording::In;
+using recording::Op;
+using recording::Out;
+using recording::Simple;
+using recording::TimerState;
 
 std::vector<Event> EventsOf(Op op) {
   std::vector<Event> found;
-  for (const Event& event : scripted::Events()) {
+  for (const Event& event : recording::Events()) {
     if (event.op == op) found.push_back(event);
   }
   return found;
@@ -31,23 +33,27 @@ struct ModeCase {
   const char* name;
   void (*set)();
   uint8_t command;
+  uint8_t mode;
 };
 
 TEST(FineTimerMode, WritesCommandThenReloadZeroWithDelayBeforeEachDataByte) {
-  const ModeCase cases[] = {{"mode 2", SetTimerMode2, 0x34}, {"mode 3", SetTimerMode3, 0x36}};
+  const ModeCase cases[] = {{"mode 2", SetTimerMode2, 0x34, 2}, {"mode 3", SetTimerMode3, 0x36, 3}};
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    scripted::Reset();
+    recording::Reset();
     c.set();
     const std::vector<Event> expected = {Out(0x43, c.command), kDelay, Out(0x40, 0x00), kDelay,
                                          Out(0x40, 0x00)};
-    EXPECT_EQ(scripted::Events(), expected);
+    EXPECT_EQ(recording::Events(), expected);
+    // The virtual PC's channel 0 then runs in that mode, dividing by 65536.
+    EXPECT_EQ(vpc::Timer().mode, c.mode);
+    EXPECT_EQ(vpc::Timer().reload, 65536u);
   }
 }
 
 TEST(ReadFineTime, TakesItsStepsInOrder) {
-  scripted::Reset(0xB8);
-  scripted::Script({{0x1234, 0x00, 0x0042}});
+  recording::Reset(0xB8);
+  recording::Script({{0x1234, 0x00, 0x0042}});
   ReadFineTime();
   const std::vector<Event> expected = {
       Simple(Op::kDisableInterrupts),
@@ -62,7 +68,8 @@ TEST(ReadFineTime, TakesItsStepsInOrder) {
       Out(0x21, 0xB8),  // the mask found, put back
       Simple(Op::kEnableInterrupts),
   };
-  EXPECT_EQ(scripted::Events(), expected);
+  EXPECT_EQ(recording::Events(), expected);
+  EXPECT_EQ(vpc::Timer().mask, 0xB8);
 }
 
 struct ReadingCase {
@@ -87,8 +94,8 @@ TEST(ReadFineTime, JoinsTickWordAndElapsedClocksWithWrapCorrection) {
   };
   for (const ReadingCase& c : cases) {
     SCOPED_TRACE(c.name);
-    scripted::Reset();
-    scripted::Script({c.state});
+    recording::Reset();
+    recording::Script({c.state});
     EXPECT_EQ(ReadFineTime(), static_cast<int32_t>(c.expected));
   }
 }
@@ -98,8 +105,8 @@ std::vector<TimerState> PairsScript(int32_t (*difference)(int)) {
   std::vector<TimerState> states;
   uint32_t t = 0x00300000;
   for (int i = 0; i < 1000; ++i) {
-    states.push_back(scripted::StateFor(t));
-    states.push_back(scripted::StateFor(t + static_cast<uint32_t>(difference(i))));
+    states.push_back(recording::StateFor(t));
+    states.push_back(recording::StateFor(t + static_cast<uint32_t>(difference(i))));
     t += 70000;
   }
   return states;
@@ -123,39 +130,40 @@ TEST(CalibrateFineTime, KeepsTheSignedMinimumOfAThousandPairsFrom32767) {
   };
   for (const CalibrationCase& c : cases) {
     SCOPED_TRACE(c.name);
-    scripted::Reset();
-    scripted::Script(PairsScript(c.difference));
+    recording::Reset();
+    recording::Script(PairsScript(c.difference));
     EXPECT_EQ(CalibrateFineTime(), c.expected);
-    EXPECT_EQ(scripted::Latches(), 2000);
+    EXPECT_EQ(recording::Latches(), 2000);
   }
 }
 
 TEST(CalibrateFineTime, DifferenceAcrossTheSignBoundaryOfTheTickWord) {
-  scripted::Reset();
+  recording::Reset();
   std::vector<TimerState> states;
   for (int i = 0; i < 1000; ++i) {
-    states.push_back(scripted::StateFor(0x7FFFFFF0));
-    states.push_back(scripted::StateFor(0x80000010));  // 32 clocks later, one tick on
+    states.push_back(recording::StateFor(0x7FFFFFF0));
+    states.push_back(recording::StateFor(0x80000010));  // 32 clocks later, one tick on
   }
-  scripted::Script(states);
+  recording::Script(states);
   EXPECT_EQ(CalibrateFineTime(), 32);
 }
 
 void EarlierHandler() {}
 
 TEST(FineTimerStartup, HeadsTheExitChainThenMode2ThenCalibrates) {
-  scripted::Reset(0xB8, 23);
+  recording::Reset(0xB8, 23);
   SetExitChainHead(EarlierHandler);
   const int32_t overhead = FineTimerStartup();
 
   EXPECT_EQ(ExitChainHead(), &FineTimerExit);
+  EXPECT_EQ(vpc::Timer().mode, 2);
   EXPECT_EQ(overhead, 23);  // every reading on the free-running counter is 23 clocks on
-  EXPECT_EQ(scripted::Latches(), 2000);
+  EXPECT_EQ(recording::Latches(), 2000);
 
-  const std::vector<Event>& events = scripted::Events();
-  // The test's own SetExitChainHead first, then the start-up's.
-  const std::vector<Event> head = {Simple(Op::kSetExitChainHead), Simple(Op::kSetExitChainHead),
-                                   Out(0x43, 0x34), kDelay, Out(0x40, 0x00), kDelay, Out(0x40, 0x00),
+  // The module heads the chain before it touches the timer.
+  EXPECT_EQ(recording::HeadsAtModeCommands(), std::vector<ExitHandler>{&FineTimerExit});
+  const std::vector<Event>& events = recording::Events();
+  const std::vector<Event> head = {Out(0x43, 0x34), kDelay, Out(0x40, 0x00), kDelay, Out(0x40, 0x00),
                                    Simple(Op::kDisableInterrupts)};
   ASSERT_GE(events.size(), head.size());
   EXPECT_EQ(std::vector<Event>(events.begin(), events.begin() + head.size()), head);
@@ -163,20 +171,23 @@ TEST(FineTimerStartup, HeadsTheExitChainThenMode2ThenCalibrates) {
 }
 
 TEST(FineTimerExit, PutsTheEarlierHeadBackThenMode3) {
-  scripted::Reset();
+  recording::Reset();
   SetExitChainHead(EarlierHandler);
   FineTimerStartup();
-  const size_t before = scripted::Events().size();
+  const size_t before = recording::Events().size();
   FineTimerExit();
 
   EXPECT_EQ(ExitChainHead(), &EarlierHandler);
-  const std::vector<Event> expected = {Simple(Op::kSetExitChainHead), Out(0x43, 0x36), kDelay,
-                                       Out(0x40, 0x00), kDelay, Out(0x40, 0x00)};
-  EXPECT_EQ(std::vector<Event>(scripted::Events().begin() + before, scripted::Events().end()), expected);
+  EXPECT_EQ(vpc::Timer().mode, 3);
+  // The earlier head is back before mode 3 is set.
+  const std::vector<ExitHandler> heads = {&FineTimerExit, &EarlierHandler};
+  EXPECT_EQ(recording::HeadsAtModeCommands(), heads);
+  const std::vector<Event> expected = {Out(0x43, 0x36), kDelay, Out(0x40, 0x00), kDelay, Out(0x40, 0x00)};
+  EXPECT_EQ(std::vector<Event>(recording::Events().begin() + before, recording::Events().end()), expected);
 }
 
 TEST(FineTimerExit, EndsAnEmptyChainWhenStartedFirst) {
-  scripted::Reset();
+  recording::Reset();
   FineTimerStartup();
   FineTimerExit();
   EXPECT_EQ(ExitChainHead(), nullptr);
