@@ -85,6 +85,8 @@ void OutByte(uint16_t port, uint8_t value) {
       break;
     case kTimerCommand:
       vpc::TimerWriteCommand(chip, value, AccessClock());
+      // Channel 0 with an access mode: a new mode, not a latch (00h) or a read-back.
+      if ((value & 0xC0) == 0 && (value & 0x30) != 0) vpc::Pc().timerCommand = value & 0x3F;
       break;
     case kPicCommand:
       vpc::PicWriteCommand(chip, value, AccessClock());

@@ -121,6 +121,9 @@ struct PcState {
 
   // Timer and interrupt controller.
   TimerChip timer;
+  // The last mode command written for channel 0 (36h at power-on), as the trace's
+  // pages show the timer: latches and read-backs leave it.
+  uint8_t timerCommand;
 
   // Interrupt vectors, segment:offset.
   uint32_t vectors[256];

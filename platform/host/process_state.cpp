@@ -77,6 +77,7 @@ void PowerOn(PcState& pc) {
   pc.cursorShape = 0x0607;
   pc.freeParagraphs = kDefaultFreeParagraphs;
   TimerPowerOn(pc.timer, TicksSinceMidnight());
+  pc.timerCommand = 0x36;
   for (uint32_t& vector : pc.vectors) vector = kRomIret;
 }
 
@@ -173,6 +174,7 @@ void RecordKeyWait() {
         .Num("border", pc.border)
         .Num("column", pc.cursorColumn)
         .Num("row", pc.cursorRow)
+        .Num("timer", pc.timerCommand)
         .Page("page", pc.page)
         .Raw("text", lines)
         .End();
@@ -222,6 +224,7 @@ void SetVideoMode(uint8_t mode) {
   Touch(Pc());
 }
 uint8_t BorderColour() { return Pc().border; }
+uint8_t TimerModeCommand() { return Pc().timerCommand; }
 uint16_t CursorShape() { return Pc().cursorShape; }
 void CursorPosition(uint8_t& column, uint8_t& row) {
   column = Pc().cursorColumn;

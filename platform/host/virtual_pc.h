@@ -81,6 +81,8 @@ struct TimerState {
   uint16_t tickWord;   // BIOS tick count, low word
 };
 TimerState Timer();
+// Channel 0's last mode command (access, mode and BCD bits; 36h at power-on).
+uint8_t TimerModeCommand();
 
 // Writes trace lines (JSON, one event a line) to `path`, appending.
 void SetTracePath(const char* path);

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
 #include "testbed/run/run_folder.h"
@@ -65,14 +65,20 @@ std::string DefaultDist() { return std::string(VIREN_HOST_BUILD) + "/dist"; }
 
 }  // namespace
 
-void ParseVirtualPcTrace(const std::string& trace, int startMode, RunResult& result) {
-  std::istringstream lines(trace);
+std::string ParseVirtualPcTrace(std::istream& trace, int startMode, RunResult& result) {
   std::vector<size_t> open;  // children not yet ended, innermost last
-  int timerControl = 0x36;   // channel 0 as at power-on: mode 3, low then high byte
   int videoMode = startMode;
   bool first = true;
-  for (std::string line; std::getline(lines, line);) {
+  size_t portWrites = 0;
+  for (std::string line; std::getline(trace, line);) {
     if (line.empty()) continue;
+    // Port writes past the bound are counted, not parsed or kept.
+    if (portWrites >= kMostPortWrites && line.starts_with(R"({"ev":"out")")) {
+      ++portWrites;
+      continue;
+    }
+    result.log += line;
+    result.log += '\n';
     const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
     if (json.is_discarded()) continue;
     Event event;
@@ -114,7 +120,7 @@ void ParseVirtualPcTrace(const std::string& trace, int startMode, RunResult& res
       page.cursorColumn = number("column");
       page.cursorRow = number("row");
       page.videoMode = videoMode;
-      page.timer = timerControl & 0x3F;
+      page.timer = number("timer");
       Unhex(json.value("page", ""), page.cells);
       if (kind == "keywait") {
         result.waits.push_back(page);
@@ -128,11 +134,8 @@ void ParseVirtualPcTrace(const std::string& trace, int startMode, RunResult& res
     } else if (kind == "video-mode") {
       videoMode = number("mode");
     } else if (kind == "out") {
-      const int port = number("port");
-      const int value = number("value");
-      result.portWrites.push_back({event.program, port, value});
-      // A control word for channel 0; 00h in bits 5-4 is a latch, not a new mode.
-      if (port == 0x43 && (value & 0xC0) == 0 && (value & 0x30) != 0) timerControl = value;
+      ++portWrites;
+      result.portWrites.push_back({event.program, number("port"), number("value")});
     } else if (kind == "key") {
       result.keysRead.push_back(number("key"));
     } else if (kind == "vectors-left" && json.contains("vectors")) {
@@ -140,6 +143,9 @@ void ParseVirtualPcTrace(const std::string& trace, int startMode, RunResult& res
     }
     result.events.push_back(std::move(event));
   }
+  if (portWrites <= kMostPortWrites) return "";
+  return "the run wrote " + std::to_string(portWrites) + " times to the timer's and interrupt controller's ports; " +
+         "the record keeps the first " + std::to_string(kMostPortWrites);
 }
 
 VirtualPc::VirtualPc(std::string dist) : dist_(dist.empty() ? DefaultDist() : std::move(dist)) {}
@@ -193,8 +199,11 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
     RemoveScratchFolder(folder);
     return result;
   }
+  // The kinds of trace lines the result is read from; the timer's port writes only
+  // when the scenario keeps them.
   std::vector<std::string> args = {dist_ + "/viren-pc", "--headless", "--keys", scenario.keys,
-                                    "--trace", (folder / "trace.jsonl").string()};
+                                    "--trace", (folder / "trace.jsonl").string(),
+                                    "--trace-events", scenario.portWrites ? "exec,keys,video,timer" : "exec,keys,video"};
   if (scenario.pciDescription) {
     WriteFile(folder / "scenario.pci", *scenario.pciDescription);
     args.insert(args.end(), {"--pci", (folder / "scenario.pci").string()});
@@ -246,8 +255,8 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  result.log = ReadFile(folder / "trace.jsonl");
-  ParseVirtualPcTrace(result.log, scenario.videoMode.value_or(3), result);
+  std::ifstream trace(folder / "trace.jsonl");
+  const std::string traceError = ParseVirtualPcTrace(trace, scenario.videoMode.value_or(3), result);
   if (scenario.screenshot) result.screenshot = ReadFile(folder / "screen.png");
   result.screenDump = ReadFile(folder / "stdout");
   result.output = ReadFile(folder / "stderr");
@@ -258,6 +267,8 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
     result.error = "viren-pc was killed";
   } else if (!ended) {
     result.error = "viren-pc ended without its trace's end record: " + result.output;
+  } else if (!traceError.empty()) {
+    result.error = traceError;
   } else {
     result.completed = true;
   }

@@ -2,6 +2,8 @@
 // --headless in a scratch copy of dist/, the trace read back into a RunResult.
 #pragma once
 
+#include <cstddef>
+#include <iosfwd>
 #include <string>
 
 #include "testbed/run/machine.h"
@@ -22,7 +24,13 @@ class VirtualPc : public Machine {
   std::string dist_;
 };
 
-// Reads a viren-pc trace into `result` (exposed for the machine's own tests).
-void ParseVirtualPcTrace(const std::string& trace, int startMode, RunResult& result);
+// The most port writes a result keeps (Scenario::portWrites): START.DLL makes about
+// 8,000, a timer probe that reads in a loop millions.
+constexpr size_t kMostPortWrites = 65536;
+
+// Reads a viren-pc trace into `result`, its lines into `result.log`; port writes
+// past kMostPortWrites are counted and left out. Returns why the record is not
+// whole, or "".
+std::string ParseVirtualPcTrace(std::istream& trace, int startMode, RunResult& result);
 
 }  // namespace run

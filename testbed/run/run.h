@@ -66,6 +66,12 @@ struct Scenario {
   // For runs that do much work: the machine runs as fast as it can rather than at
   // the speed of a PC of the system's era.
   bool fullSpeed = false;
+  // Where the machine observes them (Observation::kPortWrites): keep each write to the
+  // timer and interrupt controller ports (RunResult::portWrites and its events). Off,
+  // the run's record does not grow with them (a timer probe makes millions); the
+  // pages still show the timer's mode. A machine keeps a bounded number of them and
+  // reports a run with more as not completed.
+  bool portWrites = false;
   // Where the machine can (the virtual PC): the page at each key wait as text on its
   // output, and a PNG of the page at the last key wait.
   bool screenDump = false;

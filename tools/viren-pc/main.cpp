@@ -399,6 +399,7 @@ int main(int argc, char** argv) {
   vpc::Trace("end")
       .Num("status", status)
       .Num("border", vpc::BorderColour())
+      .Num("timer", vpc::TimerModeCommand())
       .Num("keysExhausted", vpc::KeysExhausted() ? 1 : 0)
       .Page("page", page)
       .End();

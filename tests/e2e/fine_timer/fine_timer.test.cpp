@@ -172,7 +172,9 @@ TEST_P(FineTimer, PortWritesOfStartUpCalibrationAndEnd) {
   for (const EndCase& c : table) {
     if (c.program != "START.DLL") continue;
     SCOPED_TRACE(c.name);
-    const RunResult result = machine().Run(EndScenario(c));
+    Scenario scenario = EndScenario(c);
+    scenario.portWrites = true;
+    const RunResult result = machine().Run(scenario);
     VIREN_ASSERT_RAN(result);
     const TimerHistory history = HistoryOf(result);
     const int first = FindModeCommand(history.writes, false);
@@ -196,6 +198,7 @@ TEST_P(FineTimer, PortWritesOfStartUpCalibrationAndEnd) {
 TEST_P(FineTimer, TheMainApplicationRunsWithMode3Back) {
   Scenario scenario;              // the launcher, as a user starts the system
   scenario.keys = "Enter,Enter";  // the menu's line 1, then the main application's key
+  scenario.portWrites = true;
   const RunResult result = machine().Run(scenario);
   VIREN_ASSERT_RAN(result);
   EXPECT_EQ(result.exitCode, 0);

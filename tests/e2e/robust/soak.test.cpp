@@ -182,6 +182,7 @@ SoakRun RandomRun(int index, const std::string& shippedDatabase) {
   SoakRun run;
   Scenario& s = run.scenario;
   s.timeoutSeconds = kRunTimeoutSeconds;
+  s.portWrites = true;  // the fine timer's modes are checked from them
   s.keys = RandomKeys(dice, run.description);
   if (std::string machine = RandomMachine(dice, run.description); !machine.empty()) s.pciDescription = machine;
   // Each file: removed, replaced by a random one, or the shipped one.

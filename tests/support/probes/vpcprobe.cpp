@@ -8,6 +8,7 @@
 //   read:PATH    reads the file and writes its first 16 bytes, or "E" and the error
 //   exec:NAME    runs NAME with the rest of the tail, then writes "RC" and its code
 //   timer        writes channel 0's mode command 34h, reload 0, then latches a count
+//   command:HH   writes the byte HH (hexadecimal) to the timer's command port 43h
 //   crash        ends by a fault
 //   exit:N       ends with code N (decimal); the end of the tail ends with 0
 #include <csignal>
@@ -149,6 +150,8 @@ void RunProgram() {
       platform::OutByte(0x43, 0x00);
       platform::InByte(0x40);
       platform::InByte(0x40);
+    } else if (Starts(word, size, "command:") && size == 10) {
+      platform::OutByte(0x43, static_cast<uint8_t>(HexDigit(word[8]) << 4 | HexDigit(word[9])));
     } else if (Starts(word, size, "crash")) {
       raise(SIGSEGV);
     } else if (Starts(word, size, "exit:")) {

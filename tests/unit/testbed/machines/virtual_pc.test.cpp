@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "testbed/run/launch_token.h"
 
 namespace {
@@ -108,10 +110,67 @@ TEST(VirtualPc, FilesFollowDosPathRulesAndInjectedFaults) {
 }
 
 TEST(VirtualPc, TimerPortWritesAreTracedInOrder) {
-  RunResult result = RunOnVpc(Probe("timer"));
+  Scenario scenario = Probe("timer");
+  scenario.portWrites = true;
+  RunResult result = RunOnVpc(scenario);
   std::vector<std::pair<int, int>> writes;
   for (const auto& write : result.portWrites) writes.emplace_back(write.port, write.value);
   EXPECT_EQ(writes, (std::vector<std::pair<int, int>>{{0x43, 0x34}, {0x40, 0x00}, {0x40, 0x00}, {0x43, 0x00}}));
+}
+
+// A page's timer is channel 0's last mode command, whether or not the run keeps
+// its port writes: a latch (00h), a read-back (E2h) and channel 2 (B6h) leave it,
+// the BCD bit shows.
+TEST(VirtualPc, PagesShowTheTimersLastModeWithOrWithoutItsPortWrites) {
+  const struct {
+    const char* name;
+    std::string tail;
+    std::optional<int> timerMode;
+    int timer;
+    size_t writes;
+  } cases[] = {
+      {"power-on", "key", std::nullopt, 0x36, 0},
+      {"mode 2, reload and a latch", "timer key", std::nullopt, 0x34, 4},
+      {"BCD", "command:35 key", std::nullopt, 0x35, 1},
+      {"no new mode", "command:32 command:00 command:E2 command:B6 key", std::nullopt, 0x32, 4},
+      {"mode 0 before the program", "key", 0, 0x30, 3},
+  };
+  for (const auto& c : cases) {
+    for (const bool portWrites : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (portWrites ? ", port writes kept" : ""));
+      Scenario scenario = Probe(c.tail, "Enter");
+      scenario.timerMode = c.timerMode;
+      scenario.portWrites = portWrites;
+      const RunResult result = RunOnVpc(scenario);
+      ASSERT_TRUE(result.completed) << result.error;
+      ASSERT_EQ(result.waits.size(), 1u);
+      EXPECT_EQ(result.waits[0].timer, c.timer);
+      EXPECT_EQ(result.finalPage.timer, c.timer);
+      EXPECT_EQ(result.portWrites.size(), portWrites ? c.writes : 0u);
+      EXPECT_EQ(result.log.find(R"("ev":"out")") != std::string::npos, portWrites && c.writes > 0);
+    }
+  }
+}
+
+// TIMMONO.COM reads the timer about a million times: without its port writes the
+// record is a handful of lines; with them it stops at the bound, and the run says so.
+TEST(VirtualPc, ARunsRecordDoesNotGrowWithThePortAccesses) {
+  Scenario scenario;
+  scenario.program = "TIMMONO.COM";
+  scenario.testPrograms = {"TIMMONO.COM"};
+  scenario.keys = "Enter";
+  RunResult result = RunOnVpc(scenario);
+  ASSERT_TRUE(result.completed) << result.error;
+  EXPECT_EQ(result.waits.size(), 1u);
+  EXPECT_LT(result.events.size(), 20u);
+  EXPECT_LT(result.log.size(), 32u * 1024);
+
+  scenario.portWrites = true;
+  result = RunOnVpc(scenario);
+  EXPECT_FALSE(result.completed);
+  EXPECT_NE(result.error.find("the record keeps the first 65536"), std::string::npos) << result.error;
+  EXPECT_EQ(result.portWrites.size(), run::kMostPortWrites);
+  EXPECT_EQ(result.finalPage.timer, 0x36) << "the end is read all the same";
 }
 
 TEST(VirtualPc, AChildKilledBySignalIsNoNormalEnd) {
@@ -122,7 +181,9 @@ TEST(VirtualPc, AChildKilledBySignalIsNoNormalEnd) {
   EXPECT_EQ(result.finalPage.Row(1), "RC0200");
 
   // What the program did before the fault is still in the trace.
-  result = RunOnVpc(Probe("timer crash"));
+  Scenario timerCrash = Probe("timer crash");
+  timerCrash.portWrites = true;
+  result = RunOnVpc(timerCrash);
   EXPECT_EQ(result.termination, 2) << "killed: abort";
   EXPECT_EQ(result.children[0].signal, 11);
   EXPECT_EQ(result.portWrites.size(), 4u);
