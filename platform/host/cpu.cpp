@@ -13,26 +13,8 @@ constexpr uint16_t kTimerCommand = 0x43;
 constexpr uint16_t kPicCommand = 0x20;
 constexpr uint16_t kPicMask = 0x21;
 
-// The host runs a program far faster than a PC of its era and can deschedule it
-// anywhere, and the fine timer's wrap correction counts on a real CPU's timing: a
-// port access takes about an ISA bus cycle, so a reading never meets the counter at
-// the clock it reloaded, and the few instructions between CLI and STI take
-// microseconds, not a host time slice. So each port access (and CLI, STI and the
-// tick-word read) takes at least one timer clock of the CPU's time; with
-// interrupts on, the CPU's time also keeps up with the host's clock, and with
-// interrupts off it moves by those accesses only.
-constexpr int64_t kClocksPerAccess = 1;
-
-int64_t AccessClock() {
-  vpc::TimerChip& chip = vpc::Pc().timer;
-  int64_t next = chip.cpuClock + kClocksPerAccess;
-  if (chip.interruptsOn) {
-    const int64_t now = vpc::NowClocks();
-    if (now > next) next = now;
-  }
-  chip.cpuClock = next;
-  return next;
-}
+// The CPU's clock at a port access: the model's rule (timer_chip.h) over the host's clock.
+int64_t AccessClock() { return vpc::AccessClock(vpc::Pc().timer, vpc::HostClocks()); }
 
 // int 10h, 16h and 1Ah AH=B1h as the virtual PC serves them.
 void ServeBiosCall(uint8_t vector, platform::Registers& regs) {

@@ -8,6 +8,7 @@
 #include "platform/host/bios.h"
 #include "platform/host/controller_record.h"
 #include "platform/host/process_state.h"
+#include "platform/host/timer_chip.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 
@@ -55,6 +56,7 @@ uint16_t WaitForKey(PcState& pc) {
   RecordKeyWait();
   for (;;) {
     if (KeyAvailable(pc)) {
+      EndKeyWait(pc.timer, HostClocks());
       uint16_t key = TakeKey(pc);
       Trace("key").Num("key", key).End();
       return key;

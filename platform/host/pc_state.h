@@ -83,7 +83,8 @@ struct TimerChip {
   uint64_t periodsTaken;   // periods whose interrupt has been taken
   uint32_t ticks;          // BIOS tick count at 0040:006Ch
   uint8_t interruptsOn;    // the CPU's interrupt flag
-  int64_t cpuClock;        // the CPU's time in input clocks (NowClocks, cpu.cpp)
+  int64_t cpuClock;        // the CPU's time in input clocks (AccessClock, timer_chip.h)
+  int64_t hostLag;         // host clocks that were not the PC's: the host not running it
   uint8_t mask;            // 8259 interrupt mask register
   uint8_t readIsr;         // port 20h reads the ISR instead of the IRR
 };

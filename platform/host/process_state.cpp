@@ -129,11 +129,9 @@ bool EnsureShared() {
 
 int SharedFd() { return sharedFd; }
 
-int64_t NowClocks() {
-  PcState& pc = Pc();
-  const int64_t host = ClocksFromNanoseconds(MonotonicNanoseconds() - pc.epochNanoseconds);
-  return host > pc.timer.cpuClock ? host : pc.timer.cpuClock;
-}
+int64_t HostClocks() { return ClocksFromNanoseconds(MonotonicNanoseconds() - Pc().epochNanoseconds); }
+
+int64_t NowClocks() { return CpuClockAt(Pc().timer, HostClocks()); }
 
 uint8_t* ProgramTail() { return programTail; }
 

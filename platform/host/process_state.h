@@ -8,8 +8,9 @@
 
 namespace vpc {
 
-// Input clocks since the PC was switched on: the host's clock, or the CPU's where
-// its port accesses have run ahead of it (cpu.cpp).
+// Input clocks since the PC was switched on by the host's clock.
+int64_t HostClocks();
+// Input clocks since the PC was switched on by the CPU's clock (timer_chip.h).
 int64_t NowClocks();
 
 // The running program's command tail (length byte, text, 0Dh), taken from the PC

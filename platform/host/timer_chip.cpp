@@ -6,6 +6,24 @@ namespace {
 
 constexpr uint8_t kIrq0 = 0x01;
 
+// The host runs a program far faster than a PC of its era and can deschedule it
+// anywhere, and the fine timer's wrap correction counts on a real CPU's timing: a
+// port access takes about an ISA bus cycle, so a reading never meets the counter at
+// the clock it reloaded, and the few instructions between CLI and STI take
+// microseconds, not a host time slice. So each port access (and CLI, STI and the
+// tick-word read) takes at least one timer clock of the CPU's time; with
+// interrupts on, the CPU's time also keeps up with the host's clock, and with
+// interrupts off it moves by those accesses only.
+constexpr int64_t kClocksPerAccess = 1;
+
+// Keeping up with the host has a limit. A program's code between two of its port
+// accesses takes the host microseconds; a longer gap is the host not running the
+// program (descheduled, or stalled on memory), which a PC's CPU never is, and a
+// stall of a tick or more would let a program reading the timer in a loop miss a
+// tick altogether. Such a gap counts as this long, and the rest of it is not the
+// PC's time (`hostLag`). A key wait is the PC's time however long (EndKeyWait).
+constexpr int64_t kLongestAccessGap = kTimerHz / 1000;  // a millisecond
+
 bool TickCanBeTaken(const TimerChip& chip) { return chip.interruptsOn && !(chip.mask & kIrq0); }
 
 int64_t SinceLoad(const TimerChip& chip, int64_t now) {
@@ -189,6 +207,29 @@ void SetInterruptFlag(TimerChip& chip, bool on, int64_t now) {
 uint32_t TimerTicks(TimerChip& chip, int64_t now) {
   DeliverTicks(chip, now);
   return chip.ticks;
+}
+
+int64_t AccessClock(TimerChip& chip, int64_t host) {
+  int64_t next = chip.cpuClock + kClocksPerAccess;
+  if (chip.interruptsOn) {
+    const int64_t kept = host - chip.hostLag;
+    const int64_t longest = chip.cpuClock + kLongestAccessGap;
+    if (kept > longest) {
+      chip.hostLag += kept - longest;
+      next = longest;
+    } else if (kept > next) {
+      next = kept;
+    }
+  }
+  chip.cpuClock = next;
+  return next;
+}
+
+void EndKeyWait(TimerChip& chip, int64_t host) { chip.cpuClock = CpuClockAt(chip, host); }
+
+int64_t CpuClockAt(const TimerChip& chip, int64_t host) {
+  const int64_t kept = host - chip.hostLag;
+  return kept > chip.cpuClock ? kept : chip.cpuClock;
 }
 
 }  // namespace vpc

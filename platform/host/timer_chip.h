@@ -39,4 +39,14 @@ void SetInterruptFlag(TimerChip& chip, bool on, int64_t now);
 // The BIOS tick count after every tick that could be taken by `now`.
 uint32_t TimerTicks(TimerChip& chip, int64_t now);
 
+// The CPU's clock at its next port access (or CLI, STI, tick-word read), when the
+// host's clock since power-on reads `host` input clocks: at least one clock after the
+// last access; with interrupts on, up with the host's clock, less the time the host
+// did not run the program. Kept in `chip.cpuClock`.
+int64_t AccessClock(TimerChip& chip, int64_t host);
+// A key wait ended with the host's clock at `host`: all of the wait was the PC's time.
+void EndKeyWait(TimerChip& chip, int64_t host);
+// The CPU's clock now, without an access.
+int64_t CpuClockAt(const TimerChip& chip, int64_t host);
+
 }  // namespace vpc

@@ -123,4 +123,62 @@ TEST(TimerChip, MaskedIrqZeroIsNotTaken) {
   EXPECT_EQ(vpc::PicReadCommand(chip, 3 * 65536), 0x01);
 }
 
+// The CPU's clock at each access, the host's clock moving by `hostStep` clocks from one
+// access to the next. Interrupts are on unless `interruptsOff`.
+struct ClockCase {
+  const char* name;
+  int64_t hostStep;
+  bool interruptsOff;
+  int64_t leastStep;  // the CPU's clock moves by at least this much ...
+  int64_t mostStep;   // ... and at most this much
+};
+
+TEST(TimerChip, EachAccessTakesAClockAndKeepsUpWithTheHostButNotItsStalls) {
+  constexpr int64_t kTick = 65536;
+  const ClockCase cases[] = {
+      {"a host faster than a PC", 0, false, 1, 1},
+      {"the host a few clocks an access", 5, false, 5, 5},
+      {"a slow host, under a millisecond an access", 1000, false, 1000, 1000},
+      // Descheduled for three ticks: a PC's CPU is never away that long, so a
+      // program reading the timer in a loop still meets every tick.
+      {"a host stall", 3 * kTick, false, 1, kTick - 1},
+      {"interrupts off: the CPU's accesses only", 3 * kTick, true, 1, 1},
+  };
+  for (const ClockCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimerChip chip = Programmed(0x34, 0);
+    int64_t host = 1000;
+    int64_t clock = vpc::AccessClock(chip, host);
+    EXPECT_EQ(clock, host);
+    vpc::SetInterruptFlag(chip, !c.interruptsOff, clock);
+    host += c.hostStep;
+    const int64_t next = vpc::AccessClock(chip, host);
+    EXPECT_GE(next - clock, c.leastStep);
+    EXPECT_LE(next - clock, c.mostStep);
+    EXPECT_LE(vpc::TimerTicks(chip, next), 101u) << "at most one tick between two accesses";
+    // Then the CPU goes on at the host's pace again.
+    vpc::SetInterruptFlag(chip, true, next);
+    clock = vpc::AccessClock(chip, host += 5);
+    EXPECT_EQ(vpc::AccessClock(chip, host += 5) - clock, 5);
+  }
+}
+
+// Waiting for a key, a PC waits as long as the user takes: the wait is the PC's time
+// in full, even after a stall that was not.
+TEST(TimerChip, AKeyWaitIsThePcsTimeHoweverLong) {
+  TimerChip chip = Programmed(0x34, 0);
+  int64_t host = 1000;
+  vpc::AccessClock(chip, host);
+  const int64_t beforeWait = vpc::AccessClock(chip, host += 3 * 65536);  // a stall
+  const uint32_t ticksBeforeWait = vpc::TimerTicks(chip, beforeWait);
+  host += 2 * vpc::kTimerHz;  // two seconds at the key wait
+  vpc::EndKeyWait(chip, host);
+  const int64_t afterWait = vpc::AccessClock(chip, host);
+  EXPECT_GE(afterWait - beforeWait, 2 * vpc::kTimerHz);
+  EXPECT_LE(afterWait - beforeWait, 2 * vpc::kTimerHz + 1);
+  // 18.2 ticks a second, the one the stall might have taken aside.
+  EXPECT_GE(vpc::TimerTicks(chip, afterWait) - ticksBeforeWait, 36u);
+  EXPECT_LE(vpc::TimerTicks(chip, afterWait) - ticksBeforeWait, 37u);
+}
+
 }  // namespace
