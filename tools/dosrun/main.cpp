@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -402,6 +403,13 @@ int main(int argc, char** argv) {
   viren_pc::ParseKeyScript(options.scenario.keys, codes, keyError);
   keys.keys = static_cast<int>(codes.size());
   keys.exhausted = result.keysExhausted;
+  // Each key wait takes one entry of the script, peeks none: the wait after the
+  // last entry is where it ran out.
+  keys.unread = std::max(0, keys.keys - result.keyWaits);
+  if (result.keysExhausted && result.keyWaits > keys.keys) {
+    keys.exhaustedWait = static_cast<uint32_t>(keys.keys + 1);
+    if (keys.exhaustedWait <= result.waits.size()) keys.exhaustedProgram = result.waits[keys.exhaustedWait - 1].program;
+  }
   fputs(viren_pc::RunSummary(runs, static_cast<int>(runs.size()) + result.droppedChildren, keys, "dos-run").c_str(),
         stderr);
   fprintf(stderr, "dos-run: on %s, %d key wait%s%s\n", Shown(*machine).c_str(), result.keyWaits,

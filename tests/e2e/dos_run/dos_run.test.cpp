@@ -87,9 +87,10 @@ TEST_F(DosRunTest, TheMenuAsTextAndPictureAndTheExitCode) {
 }
 
 TEST_F(DosRunTest, TheProgramsExitCodeIsDosRuns) {
-  // START.DLL without the launch token refuses with 9, after one key.
-  EXPECT_EQ(Run({"--keys", "Enter", "START.DLL"}), 9) << Err();
+  // START.DLL without the launch token refuses with 9, after one key of three.
+  EXPECT_EQ(Run({"--keys", "Enter,Esc,Enter", "START.DLL"}), 9) << Err();
   EXPECT_NE(Out().find("The non-authorized start of the system program has been made."), std::string::npos) << Out();
+  EXPECT_NE(Err().find("dos-run: key script: 3 keys, 2 left unread; did not run out\n"), std::string::npos) << Err();
   // A read fault in the settings file: START.DLL ends with run-time error 30, which
   // the launcher hands to VIRMAIN.DLL (its page is the first key wait); the
   // launcher itself ends with 0.
@@ -101,6 +102,13 @@ TEST_F(DosRunTest, TheProgramsExitCodeIsDosRuns) {
             std::string::npos)
       << Err();
   EXPECT_NE(Err().find("dos-run:   VIRMAIN.DLL \"<launch token> 1E\"               exit code 0\n"), std::string::npos)
+      << Err();
+  // The menu's Enter, then VIRMAIN.DLL's key wait finds the script used up.
+  EXPECT_EQ(Run({"--keys", "Enter", "--pci", "none"}), 0) << Err();
+  EXPECT_NE(Err().find("dos-run:   VIRMAIN.DLL \"<launch token> 01\"               exit code 255\n"),
+            std::string::npos)
+      << Err();
+  EXPECT_NE(Err().find("dos-run: key script: 1 key; ran out at key wait 2 (VIRMAIN.DLL)\n"), std::string::npos)
       << Err();
   EXPECT_TRUE(TemporaryFoldersGone());
 }
