@@ -133,6 +133,9 @@ TEST_P(Launcher, MissingStartProgramStartsNoMainApplication) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.termination, 0);
   if (Sees(Observation::kChildren)) {
+    const std::vector<run::Child> starts = result.ChildrenRunning("START.DLL");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].execError, 2) << "file not found";
     EXPECT_TRUE(result.ChildrenRunning("VIRMAIN.DLL").empty());
   }
 }
