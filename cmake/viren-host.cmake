@@ -61,11 +61,7 @@ endfunction()
 # viren_host_library(NAME SOURCES ... [DEPENDS ...]): a library of the host side only
 # (test helpers, readers of the test bed's files).
 function(viren_host_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS")
-  add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
-  viren_target_flags(${name})
+  viren_library(${name} ${ARGN})
 endfunction()
 
 # viren_host_executable(NAME SOURCES ... [DEPENDS ...] [DIRECTORY DIR]): a program of

@@ -99,17 +99,7 @@ TEST_P(FailingDisk, ARunTimeErrorReportInsteadOfDosAskingAndTheLauncherGoingOn) 
 
     const RunResult& system = results[2 + 2 * i];
     VIREN_ASSERT_RAN(system);
-    EXPECT_EQ(system.exitCode, 0) << "the launcher's exit code";
-    EXPECT_FALSE(system.keysExhausted) << "a child waited for more keys than the probes take";
-    const std::vector<launcher_e2e::ChildRun> expected = {{"BLINKMOD.DLL", "HIDE"},
-                                                          {"VIRMAIN.DLL", launcher_e2e::HexByte(kFailedReadError)},
-                                                          {"BLINKMOD.DLL", "STANDART"}};
-    const std::vector<launcher_e2e::ProbeReport> reports = launcher_e2e::ProbeReports(system);
-    ASSERT_EQ(reports.size(), expected.size()) << "the probe children's runs";
-    for (size_t run = 0; run < expected.size(); ++run) {
-      EXPECT_EQ(reports[run].program, expected[run].program) << "run " << run + 1;
-      EXPECT_EQ(reports[run].tail, launcher_e2e::ShownTail(expected[run].keyword)) << "run " << run + 1;
-    }
+    launcher_e2e::ExpectLauncherHandedOnRunTimeError(system, kFailedReadError);
     EXPECT_EQ(system.finalPage.timer, kTimerMode3);
     EXPECT_TRUE(system.changedVectors.empty()) << system.changedVectors.size() << " vectors left changed";
   }

@@ -68,6 +68,23 @@ inline std::string HexByte(int value) {
   return std::string{kDigits[value / 16 % 16], kDigits[value % 16]};
 }
 
+// The launcher went on after START.DLL ended with run-time error `number`, as for
+// any menu code: VIRMAIN.DLL got the number in hexadecimal between the two
+// BLINKMOD.DLL runs, and the launcher ended with 0.
+inline void ExpectLauncherHandedOnRunTimeError(const run::RunResult& system, int number) {
+  EXPECT_EQ(system.exitCode, 0) << "the launcher's exit code";
+  EXPECT_EQ(system.termination, 0);
+  EXPECT_FALSE(system.keysExhausted) << "a child waited for more keys than the probes take";
+  const std::vector<ChildRun> expected = {
+      {"BLINKMOD.DLL", "HIDE"}, {"VIRMAIN.DLL", HexByte(number)}, {"BLINKMOD.DLL", "STANDART"}};
+  const std::vector<ProbeReport> reports = ProbeReports(system);
+  ASSERT_EQ(reports.size(), expected.size()) << "the probe children's runs";
+  for (size_t run = 0; run < expected.size(); ++run) {
+    EXPECT_EQ(reports[run].program, expected[run].program) << "run " << run + 1;
+    EXPECT_EQ(reports[run].tail, ShownTail(expected[run].keyword)) << "run " << run + 1;
+  }
+}
+
 // The tail lengths for a 40-character token: 45 with "HIDE", 49 with "STANDART", 43
 // with two hexadecimal digits.
 inline int ExpectedTailLength(const std::string& keyword) {
