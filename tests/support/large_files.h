@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "testbed/run/launch_token.h"
+#include "testbed/run/run.h"
+
 namespace test_support {
 
 // A settings file of about `bytes` (9 KiB) whose only setting, at its end, is english.
@@ -24,6 +27,28 @@ inline std::string LargeNameDatabase() {
     text += record;
   }
   return text + "!w\r\n4B57\r\nKestrelwyck Inc\r\n!e\r\n4D52\r\nMORAY Pentium PCI Chipset (KWX)\r\n";
+}
+
+// START.DLL of the distribution with these files (settings of `settingsBytes`), on
+// the machine with the controller; `program` runs it, directly or through the
+// launcher with the probes (tests/support/launcher_probes) standing in for
+// VIRMAIN.DLL and BLINKMOD.DLL. Each probe waits for a key; START.DLL's one Enter is
+// for its menu, which a read error keeps it from reaching.
+inline run::Scenario LargeFilesScenario(const std::string& program, size_t settingsBytes = 9000) {
+  run::Scenario scenario;
+  scenario.program = program;
+  scenario.pciDescription = run::PciDescriptionFile("controller.pci");
+  scenario.files["INF\\TEST.INF"] = LargeSettings(settingsBytes);
+  scenario.files["DATA\\PCI.DAT"] = LargeNameDatabase();
+  if (program == "START.DLL") {
+    scenario.tail = run::LauncherTail("STANDART");
+    scenario.keys = "Enter";
+  } else {
+    scenario.testPrograms = {"VIRMAIN.DLL", "BLINKMOD.DLL"};
+    scenario.files["BLINKMOD.RC"] = "0\r\n";
+    scenario.keys = "Enter,Enter,Enter";
+  }
+  return scenario;
 }
 
 }  // namespace test_support

@@ -1,8 +1,9 @@
 // The summary of a run.
 #include "tools/viren-pc/summary.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "testbed/run/printable.h"
 
 namespace viren_pc {
 namespace {
@@ -46,19 +47,7 @@ std::string RuntimeErrorReport(const std::vector<uint8_t>& page, uint8_t code) {
 
 std::string AnyRuntimeErrorReport(const std::vector<uint8_t>& page) { return RowStartingWith(page, "Runtime error "); }
 
-std::string ShownTail(const std::string& tail) {
-  std::string shown;
-  for (unsigned char c : tail) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      shown += static_cast<char>(c);
-    } else {
-      char hex[8];
-      snprintf(hex, sizeof hex, "\\x%02X", c);
-      shown += hex;
-    }
-  }
-  return shown;
-}
+std::string ShownTail(const std::string& tail) { return run::Printable(tail); }
 
 std::string Outcome(const vpc::ProgramRun& run) {
   if (!run.ended) return "did not end";

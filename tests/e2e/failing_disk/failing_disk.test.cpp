@@ -29,25 +29,11 @@ constexpr int kTimerMode3 = 0x36;
 // The text-file reader's block: a byte past it is read by a later DOS read.
 constexpr uint32_t kReaderBlock = 32768;
 
-// START.DLL with settings and a name database of two reader blocks each, on the
-// machine with the controller; directly or through the launcher with the probes
-// standing in for VIRMAIN.DLL and BLINKMOD.DLL.
+// The large files' run, with settings of two reader blocks, and `sectors` failing.
 Scenario FailingDiskScenario(const std::string& program, const std::vector<FailingSector>& sectors) {
-  Scenario scenario;
-  scenario.program = program;
-  scenario.pciDescription = run::PciDescriptionFile("controller.pci");
-  scenario.files["INF\\TEST.INF"] = test_support::LargeSettings(kReaderBlock + 4096);
-  scenario.files["DATA\\PCI.DAT"] = test_support::LargeNameDatabase();
+  Scenario scenario = test_support::LargeFilesScenario(program, kReaderBlock + 4096);
   scenario.failingSectors = sectors;
   scenario.timeoutSeconds = 40;  // DOS's prompt would wait for an answer for ever
-  if (program == "START.DLL") {
-    scenario.tail = start_cases::LauncherTail();
-    scenario.keys = "Enter";
-  } else {
-    scenario.testPrograms = {"VIRMAIN.DLL", "BLINKMOD.DLL"};
-    scenario.files["BLINKMOD.RC"] = "0\r\n";
-    scenario.keys = "Enter,Enter,Enter";
-  }
   return scenario;
 }
 

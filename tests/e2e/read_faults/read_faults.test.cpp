@@ -25,24 +25,10 @@ constexpr int kTimerMode3 = 0x36;
 
 using launcher_e2e::HexByte;
 
-// START.DLL of the distribution with the large files, on the machine with the
-// controller; `program` runs it, directly or through the launcher with the probes
-// (tests/support/launcher_probes) standing in for VIRMAIN.DLL and BLINKMOD.DLL.
+// The large files' run with `faults` in its reads.
 Scenario FaultScenario(const std::string& program, const std::vector<ReadFault>& faults) {
-  Scenario scenario;
-  scenario.program = program;
-  scenario.pciDescription = run::PciDescriptionFile("controller.pci");
-  scenario.files["INF\\TEST.INF"] = test_support::LargeSettings();
-  scenario.files["DATA\\PCI.DAT"] = test_support::LargeNameDatabase();
+  Scenario scenario = test_support::LargeFilesScenario(program);
   scenario.failReads = faults;
-  if (program == "START.DLL") {
-    scenario.tail = start_cases::LauncherTail();
-    scenario.keys = "Enter";
-  } else {
-    scenario.testPrograms = {"VIRMAIN.DLL", "BLINKMOD.DLL"};
-    scenario.files["BLINKMOD.RC"] = "0\r\n";
-    scenario.keys = "Enter,Enter,Enter";  // each probe waits for a key; START.DLL never reaches its menu
-  }
   return scenario;
 }
 
