@@ -1,5 +1,5 @@
 // The FreeDOS machine: the dos build on FreeDOS (the boot floppy of
-// ../shared/machines/freedos, build setting VIREN_FREEDOS_FLOPPY) in QEMU (TCG, no
+// testbed/freedos, build setting VIREN_FREEDOS_FLOPPY) in QEMU (TCG, no
 // display), with SeaBIOS's own PCI BIOS over QEMU's emulated devices.
 //
 // Per run, in its own scratch folder: the prepared case folder becomes C:, a 16 MiB
