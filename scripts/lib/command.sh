@@ -23,6 +23,7 @@ command_args=()
 command_min=0
 command_max=0
 command_words=""
+command_unknown_hint=""  # said after "unknown option -x", where a command passes options on
 
 # The system's version, from the one place it is written (the project's CMakeLists).
 command_version() {
@@ -59,6 +60,19 @@ command_options() {
       command_kind[$spec]=flag
     fi
   done
+}
+
+# The options of a help text's option lines ("  --name META  what", "  --name  what"):
+# for a command whose options are read by a program of the build, so that the
+# script checks the command line before it builds that program.
+command_options_from_help() {
+  local line name meta
+  while IFS= read -r line; do
+    [[ "$line" =~ ^\ +(-h,\ )?(--[a-z][a-z0-9-]*)(\ ([A-Z][^ ]*))?(\ \ |$) ]] || continue
+    name=${BASH_REMATCH[2]} meta=${BASH_REMATCH[4]}
+    [[ "$name" != --help && "$name" != --version ]] || continue
+    command_options "$name${meta:+=$meta}"
+  done <"$1"
 }
 
 command_positional() {
@@ -133,7 +147,7 @@ command_parse() {
         ;;
       -?*)
         meta=${command_kind[$word]:-}
-        [[ -n "$meta" ]] || command_usage_error "unknown option $word"
+        [[ -n "$meta" ]] || command_usage_error "unknown option $word${command_unknown_hint:+ ($command_unknown_hint)}"
         if [[ "$meta" == flag ]]; then
           command_count[$word]=1
         else
