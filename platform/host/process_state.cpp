@@ -10,7 +10,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/host/controller_record.h"
+#include "platform/host/runner_record.h"
 #include "platform/host/cp866.h"
 #include "platform/host/timer_chip.h"
 #include "platform/host/trace.h"
@@ -150,7 +150,7 @@ void ResetProgram() {
 void RecordKeyWait() {
   PcState& pc = Pc();
   pc.keyWaits++;
-  // What the trace and the controller show: the page with the launch token masked.
+  // What the trace and the runner show: the page with the launch token masked.
   uint8_t shown[kTextPageBytes];
   MaskedPage(pc.page, shown);
   if (Tracing()) {
@@ -180,7 +180,7 @@ void RecordKeyWait() {
         .End();
   }
   FlushTrace();
-  ControllerKeyWait(pc, shown);
+  RunnerKeyWait(pc, shown);
 }
 
 // Controls from outside the programs.

@@ -1,6 +1,6 @@
 // Control of the virtual PC from outside the programs: viren-pc and the tests. What
 // only viren-pc asks of it (a shared PC, terminal keys, its summary and screenshot)
-// is in controller.h.
+// is in runner.h.
 //
 // A host program runs on one virtual PC. viren-pc creates it as a shared mapping that
 // the launcher and its children attach to; a unit test that uses the platform
@@ -91,8 +91,8 @@ void SetTracePath(const char* path);
 void SetTraceKinds(uint8_t kinds);
 
 // The launch token: from now on every trace line, screen dump and page that this API
-// and controller.h hand out shows each exact occurrence of these bytes as
-// "<launch token>" (see testbed/pci_model/page_mask.h), in this process and in the
+// and runner.h hand out shows each exact occurrence of these bytes as
+// "<launch token>" (see model/text_page/page_mask.h), in this process and in the
 // programs it starts. At most 128 bytes; an empty secret masks nothing.
 void SetTraceMask(const uint8_t* secret, uint8_t length);
 

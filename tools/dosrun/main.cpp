@@ -27,7 +27,7 @@
 #include "platform/host/cp866.h"
 #include "platform/host/dos_path.h"
 #include "platform/host/virtual_pc.h"
-#include "testbed/pci_model/pci_description.h"
+#include "model/pci/pci_description.h"
 #include "testbed/run/launch_token.h"
 #include "testbed/run/dos_harness.h"
 #include "testbed/run/files.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/identity.h"
-#include "platform/host/controller.h"
+#include "platform/host/runner.h"
 #include "platform/host/dos_path.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"

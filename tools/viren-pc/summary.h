@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/controller.h"
+#include "platform/host/runner.h"
 
 namespace viren_pc {
 

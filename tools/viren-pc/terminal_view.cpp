@@ -21,7 +21,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/host/controller.h"
+#include "platform/host/runner.h"
 #include "platform/host/cp866.h"
 #include "platform/host/virtual_pc.h"
 #include "tools/viren-pc/keys.h"

@@ -8,7 +8,7 @@
 
 #include "platform/host/virtual_pc.h"
 #include "start/pci/pci_scan.h"
-#include "testbed/pci_model/pci_description.h"
+#include "model/pci/pci_description.h"
 #include "tests/unit/start/pci/recording_pc.h"
 #include "tests/support/strings.h"
 

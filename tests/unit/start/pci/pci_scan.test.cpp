@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/host/virtual_pc.h"
-#include "testbed/pci_model/pci_description.h"
+#include "model/pci/pci_description.h"
 #include "tests/unit/start/pci/recording_pc.h"
 
 namespace {

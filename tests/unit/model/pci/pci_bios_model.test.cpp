@@ -1,6 +1,6 @@
 // The PCI BIOS model (the virtual PC's and the DOS harness's) over machine images
 // made from PCI description files.
-#include "testbed/pci_model/pci_bios_model.h"
+#include "model/pci/pci_bios_model.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "testbed/pci_model/pci_description.h"
+#include "model/pci/pci_description.h"
 
 namespace {
 
