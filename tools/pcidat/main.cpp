@@ -26,11 +26,12 @@ PCI ID list, then the system's own controller records.
   -h, --help         show this text
   --version          show pcidat's version
 
-An option's value comes after it or after an equals sign: -o FILE, --output=FILE.
+An option's value comes after it or after an equals sign: -o FILE or
+--output=FILE.
 
 Exit status: 0 the database was written (or --help, --version); 2 a bad command
-line, or a list or an output place that cannot be used (nothing is written then);
-1 writing the database failed. The reason is on standard error.
+line, or a list or an output place that cannot be used (nothing is written
+then); 1 writing the database failed. The reason is on standard error.
 )";
 
 constexpr int kWriteFailedStatus = 1;
