@@ -1,9 +1,12 @@
 // The command line of the C++ tools.
 #include "tools/command_line/command_line.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -39,7 +42,7 @@ void CheckWords(const CLI::App& app, int argc, char** argv) {
       continue;
     }
     const CLI::Option* option = app.get_option_no_throw(name);
-    if (option == nullptr) continue;  // CLI11 says it is unknown
+    if (option == nullptr) UsageError(tool, "unknown option " + name);
     if (option->get_expected_max() == 0) {  // a flag
       if (inline_value) UsageError(tool, name + " takes no value");
       continue;
@@ -105,6 +108,13 @@ void ParseCommandLine(CLI::App& app, int argc, char** argv) {
 void UsageError(const std::string& tool, const std::string& message) {
   fprintf(stderr, "%s: %s\n%s: see %s --help\n", tool.c_str(), message.c_str(), tool.c_str(), tool.c_str());
   exit(kUsageStatus);
+}
+
+void CheckInputFile(const std::string& tool, const std::string& option, const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) UsageError(tool, option + ": no file " + path);
+  if (S_ISDIR(info.st_mode)) UsageError(tool, option + ": " + path + " is a folder, not a file");
+  if (access(path.c_str(), R_OK) != 0) UsageError(tool, option + ": cannot read " + path);
 }
 
 CLI::Option* AllowEmpty(CLI::Option* option) {

@@ -23,6 +23,10 @@ void ParseCommandLine(CLI::App& app, int argc, char** argv);
 // "tool: what was wrong" and where to look, on standard error; exit status 2.
 [[noreturn]] void UsageError(const std::string& tool, const std::string& message);
 
+// Refuses, as a usage error, an input file of `option` that is a folder, missing or
+// unreadable.
+void CheckInputFile(const std::string& tool, const std::string& option, const std::string& path);
+
 // `option` whose value may be an empty word (--tail '' or --tail=); every other
 // option's may not.
 CLI::Option* AllowEmpty(CLI::Option* option);

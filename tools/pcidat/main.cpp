@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
 
   std::vector<pcidat::NameRecord> records;
   if (!ownOnly) {
-    if (IsDirectory(input)) return Refused(input + " is a folder, not the PCI ID list");
+    tools::CheckInputFile("pcidat", "--input", input);
     std::ifstream in(input, std::ios::binary);
     if (!in) return Refused("cannot read " + input + " (" + strerror(errno) + ")");
     std::stringstream text;
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   }
   for (const pcidat::NameRecord& record : pcidat::OwnRecords()) records.push_back(record);
 
-  if (IsDirectory(output)) return Refused("cannot write " + output + ": it is a folder");
+  if (IsDirectory(output)) tools::UsageError("pcidat", "--output: " + output + " is a folder, not a file");
   std::ofstream out(output, std::ios::binary);
   if (!out) return Refused("cannot write " + output + " (" + strerror(errno) + ")");
   out << pcidat::WriteDatabase(records);
