@@ -130,7 +130,7 @@ std::string DosHarnessMachine::CannotObserve(Observation what) const {
 }
 
 int DosHarnessMachine::MemoryNeed(const std::string& program) const {
-  return NeedInFile((DosBuild() / "needs" / "dist" / program).string());
+  return NeedInFile((DosBuild() / "needs" / "dist" / (program + ".need")).string());
 }
 
 std::string HarnessCaseText(const Scenario& scenario, const std::string& pciImage, std::string& error) {
