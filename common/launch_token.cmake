@@ -7,7 +7,8 @@
 # instead of failing on the same value until it is removed by hand.
 macro(viren_refuse_launch_token)
   unset(VIREN_LAUNCH_TOKEN CACHE)
-  message(FATAL_ERROR ${ARGN} " The token was not kept: without -DVIREN_LAUNCH_TOKEN the next "
+  # One message argument: "${ARGN}" keeps the semicolons in it.
+  message(FATAL_ERROR "${ARGN}\nThe token was not kept: without -DVIREN_LAUNCH_TOKEN the next "
           "configure builds with the default token.")
 endmacro()
 
@@ -15,7 +16,7 @@ function(viren_launch_token_bytes token out_var)
   string(LENGTH "${token}" length)
   if(NOT length EQUAL 40)
     viren_refuse_launch_token(
-      "VIREN_LAUNCH_TOKEN must be exactly 40 characters long, and the one set has ${length}.")
+      "VIREN_LAUNCH_TOKEN must be exactly 40 characters long; the one set has ${length}.")
   endif()
   string(HEX "${token}" hex)
   string(REGEX MATCHALL ".." bytes "${hex}")
@@ -26,8 +27,7 @@ function(viren_launch_token_bytes token out_var)
     math(EXPR code "0x${byte}")
     if(code LESS_EQUAL 32)
       viren_refuse_launch_token(
-        "VIREN_LAUNCH_TOKEN must not hold a character of code 32 or less (blank, tab, control); "
-        "character ${position} has code ${code}.")
+        "VIREN_LAUNCH_TOKEN must not hold a character of code 32 or less (blank, tab, control): character ${position} has code ${code}.")
     endif()
     string(APPEND values "0x${byte}, ")
   endforeach()

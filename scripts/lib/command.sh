@@ -152,7 +152,8 @@ command_parse() {
           command_count[$word]=1
         else
           (($#)) || command_usage_error "$word needs ${meta%...}"
-          [[ "$1" != -?* ]] ||
+          # An option's shape: -x or --x ("-,Esc", the minus key then Esc, is a value).
+          [[ ! "$1" =~ ^-(-|[A-Za-z]) ]] ||
             command_usage_error "$word needs ${meta%...}, not the option $1 (a value that starts with - goes as $word=VALUE)"
           command_set_value "$word" "$1"
           shift

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -53,7 +54,8 @@ void CheckWords(const CLI::App& app, int argc, char** argv) {
     } else {
       if (i + 1 >= argc) UsageError(tool, name + " needs " + ValueName(option));
       value = argv[++i];
-      if (value.size() > 1 && value[0] == '-') {
+      // An option's shape: -x or --x. "-,Esc" (the minus key, then Esc) is a value.
+      if (value.size() > 1 && value[0] == '-' && (value[1] == '-' || isalpha(static_cast<unsigned char>(value[1])))) {
         const std::string longName = option->get_lnames().empty() ? name : "--" + option->get_lnames().front();
         UsageError(tool, name + " needs " + ValueName(option) + ", not the option " + value +
                              " (a value that starts with - goes as " + longName + "=VALUE)");

@@ -188,11 +188,12 @@ Options ParseOptions(int argc, char** argv) {
   CLI::App app("", "viren-pc");
   tools::SetUpCommandLine(app, kHelp);
   std::string keys, traceEvents, videoMode, timerMode, screenshotWait, freeMemory;
-  tools::Check(app.add_option("--keys", keys), "SCRIPT", [](const std::string& script) {
+  // An empty script is a headless run that types no key.
+  tools::AllowEmpty(tools::Check(app.add_option("--keys", keys), "SCRIPT", [](const std::string& script) {
     std::vector<uint16_t> parsed;
     std::string error;
     return viren_pc::ParseKeyScript(script, parsed, error) ? std::string() : error;
-  });
+  }));
   app.add_flag("--headless", options.headless);
   app.add_option("--pci", options.pci)->type_name("FILE|none|host");
   app.add_option("--dir", options.dir)->type_name("FOLDER");

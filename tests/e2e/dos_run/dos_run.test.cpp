@@ -154,7 +154,9 @@ TEST_F(DosRunTest, AMachineThatIsNotThereAndBadInputAreRefused) {
        "dos-run: the harness serves at most four read faults"},
       {{"--screenshot", "/tmp"}, "dos-run: --screenshot: /tmp is a folder, not a file"},
       {{"--text", "/no/such/page.txt"}, "dos-run: --text: no folder /no/such"},
-      {{"--bogus"}, "dos-run: The following argument was not expected: --bogus"},
+      {{"--bogus"}, "dos-run: unknown option --bogus"},
+      {{"--pcidat", "x", "--pcidat", "y"}, "dos-run: --pcidat given twice: give it once"},
+      {{"--keys", "--tail"}, "dos-run: --keys needs SCRIPT, not the option --tail"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.arguments), 2) << c.says << ": " << Err();

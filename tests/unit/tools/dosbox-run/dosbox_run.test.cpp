@@ -149,16 +149,17 @@ TEST_F(DosboxRun, RefusesToStartWithoutWhatItNeeds) {
   };
   const std::string script = kScript;
   const Case cases[] = {
-      {script, 2, "usage: tools/dosbox-run DIST-FOLDER"},
+      {script, 2, "dosbox-run: needs DIST-FOLDER (build/dos/dist, say) or --check-display"},
+      {script + " a b", 2, "dosbox-run: at most one DIST-FOLDER, not also 'b'"},
       {script + " --help", 0, "usage: tools/dosbox-run DIST-FOLDER"},
-      {"DISPLAY=:99 " + script + " " + (folder_ / "bin").string(), 1, "no LAUNCHER.COM in"},
+      {"DISPLAY=:99 " + script + " " + (folder_ / "bin").string(), 2, "dosbox-run: no LAUNCHER.COM in"},
       {"env -u DISPLAY -u WAYLAND_DISPLAY " + script + " " + (folder_ / "dist").string(), 1, "DOSBox needs a display"},
       {"DISPLAY=:987 " + script + " " + (folder_ / "dist").string(), 1,
        "DOSBox needs a display; the display :987 does not answer"},
       {"DISPLAY=:987 " + script + " --check-display", 1, "the display :987 does not answer"},
       {"DISPLAY=" + displayName_ + " " + script + " --check-display", 0, ""},
       {"DISPLAY=nothing " + script + " --check-display", 1, "DISPLAY=nothing names none"},
-      {script + " --bogus", 2, "dosbox-run: unknown option '--bogus'"},
+      {script + " --bogus", 2, "dosbox-run: unknown option --bogus"},
   };
   for (const Case& c : cases) {
     const std::string line = "PATH='" + (folder_ / "bin").string() + "':\"$PATH\" STAND_IN_LOG='" +
