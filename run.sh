@@ -24,7 +24,7 @@ terminal, on a machine that has the system's controller.
   --full-pcidat    a name database of every device of the public PCI ID list
                    (scripts/full-pcidat builds it once with tools/pcidat)
   --build DIR      the programs of the build tree DIR (build/host-asan, say) as
-                   they are, without building
+                   they are: nothing is built
   -h, --help       show this text
   --version        show the system's version
 

@@ -184,9 +184,14 @@ command_at_exit() { command_exit_hooks+=("$1"); }
 
 command_finish() {
   local hook
-  [[ -z "$command_child" ]] || { kill -TERM "$command_child" 2>/dev/null; wait "$command_child" 2>/dev/null; }
+  # Each step may fail (set -e holds in an EXIT trap too): the exit status stays the one
+  # the script ends with.
+  if [[ -n "$command_child" ]]; then
+    kill -TERM "$command_child" 2>/dev/null || true
+    wait "$command_child" 2>/dev/null || true
+  fi
   for hook in "${command_exit_hooks[@]}"; do "$hook" || true; done
-  [[ -z "$command_scratch_root" ]] || rm -rf -- "$command_scratch_root"
+  [[ -z "$command_scratch_root" ]] || rm -rf -- "$command_scratch_root" || true
 }
 
 # A signal to the script ends it at once with 128 + N: the child first, then the

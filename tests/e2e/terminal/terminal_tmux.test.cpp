@@ -37,6 +37,12 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
+// The build tree ctest runs in (host or host-asan): run.sh runs its programs as they
+// are, building nothing, so that the suite tests this tree and its cases run side by
+// side.
+const fs::path kBuild = fs::path(kDist).parent_path();
+const std::string kRunScript = Quote(kSource + "/run.sh") + " --build " + Quote(kBuild.string());
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -383,16 +389,20 @@ TEST_F(TerminalTest, RunScriptChecksItsOptions) {
       {"--dosbox", 2, "run.sh: DOSBox needs a display; the display :987 does not answer", "DISPLAY=:987"},
       {"--dosbox", 2, "run.sh: DOSBox needs a display and $DISPLAY is not set", "DISPLAY="},
       {"--help", 0, "usage: ./run.sh [OPTION]..."},
-      {"--bogus", 2, "run.sh: unknown option '--bogus'"},
-      {"--lang french", 2, "--lang: english or russian, not 'french'"},
-      {"--inf /no/such/test.inf", 2, "--inf: cannot read /no/such/test.inf"},
-      {"--pcidat", 2, "--pcidat needs a file"},
-      {"--lang=french", 2, "--lang: english or russian, not 'french'"},
+      {"--bogus", 2, "run.sh: unknown option --bogus"},
+      {"--lang french", 2, "--lang needs english or russian, not 'french'"},
+      {"--inf /no/such/test.inf", 2, "--inf: no file /no/such/test.inf"},
+      {"--pcidat", 2, "--pcidat needs FILE"},
+      {"--inf --plain", 2, "--inf needs FILE, not the option --plain"},
+      {"--lang=french", 2, "--lang needs english or russian, not 'french'"},
       {"--pcidat=/", 2, "--pcidat: / is a folder, not a file"},
       {"--plain=yes", 2, "--plain takes no value"},
+      {"--help=1", 2, "--help takes no value"},
       // Paths are the caller's: from /tmp, the repository's file is not there.
-      {"--inf data/INF/test.inf", 2, "--inf: cannot read data/INF/test.inf"},
-      {"--pcidat /etc/hostname --full-pcidat", 2, "--pcidat and --full-pcidat name two databases"},
+      {"--inf data/INF/test.inf", 2, "--inf: no file data/INF/test.inf"},
+      {"--pcidat /etc/hostname --full-pcidat", 2, "--pcidat and --full-pcidat exclude each other"},
+      // Standard output and input are a pipe and /dev/null here: no terminal to draw on.
+      {"--plain </dev/null", 2, "the page needs a terminal and standard input is not one; run headless with --keys"},
   };
   for (const Case& c : cases) {
     const test_support::CommandResult result = RunCommand("cd /tmp && " + std::string(c.environment) + " " +
@@ -447,18 +457,16 @@ class RunScriptEndsTest : public TerminalTest, public testing::WithParamInterfac
 // is still up, the terminal is as it was, and nothing of the run is left.
 TEST_P(RunScriptEndsTest, GiveTheTerminalBackAndLeaveNothing) {
   const ScriptEndCase& c = GetParam();
-  TmuxRun run(90, 30, "--plain", Quote(kSource + "/run.sh"), /*settle=*/true);
+  TmuxRun run(90, 30, "--plain", kRunScript, /*settle=*/true);
   ASSERT_TRUE(WaitFor([&] { return run.ScreenHas("Выход из программы"); }, 120)) << run.File("stderr");
-  // The build step said what it did before the menu.
-  EXPECT_NE(run.File("stderr").find("run.sh: building the host programs in build/host\n"), std::string::npos)
-      << run.File("stderr");
+  EXPECT_EQ(run.File("stderr").find("building"), std::string::npos) << run.File("stderr");
   const pid_t script = run.Pid();
   pid_t viewer = 0;
   ASSERT_TRUE(WaitFor([&] { return (viewer = ChildNamed(script, "viren-pc")) != 0; })) << "no viren-pc under run.sh";
   std::error_code error;
   const fs::path stage = fs::read_symlink("/proc/" + std::to_string(viewer) + "/cwd", error);
   ASSERT_FALSE(error);
-  ASSERT_EQ(stage.parent_path(), fs::path(kSource) / "build" / "run");
+  ASSERT_EQ(stage.parent_path(), kBuild.parent_path() / "run");
 
   kill(c.toViewer ? viewer : script, c.signal);
   EXPECT_EQ(run.Status(), c.status) << c.name << ": " << run.File("stderr");
@@ -484,12 +492,26 @@ INSTANTIATE_TEST_SUITE_P(
 // works from there.
 TEST_F(TerminalTest, ADumbTerminalIsRefusedWithAHintThatWorks) {
   {
-    TmuxRun run(90, 30, "", "env TERM=dumb " + Quote(kSource + "/run.sh"));
+    TmuxRun run(90, 30, "", "env TERM=dumb " + kRunScript);
     EXPECT_EQ(run.Status(), 2);
     EXPECT_NE(run.File("stderr").find("run.sh: this terminal (TERM=dumb) cannot show the page"), std::string::npos)
         << run.File("stderr");
-    EXPECT_NE(run.File("stderr").find("viren-pc --keys"), std::string::npos) << run.File("stderr");
+    EXPECT_NE(run.File("stderr").find("run headless with --keys SCRIPT"), std::string::npos) << run.File("stderr");
     EXPECT_EQ(run.File("stderr").find("building"), std::string::npos) << "built before refusing";
+  }
+  {
+    // A terminal, but standard output goes to a file: refused, saying how to run headless;
+    // with --keys the same command runs and ends with the launcher's 0.
+    TmuxRun run(90, 30, "--plain > out.txt", kRunScript);
+    EXPECT_EQ(run.Status(), 2);
+    EXPECT_NE(run.File("stderr").find("run.sh: the page needs a terminal and standard output is not one; "
+                                      "run headless with --keys SCRIPT"),
+              std::string::npos)
+        << run.File("stderr");
+    TmuxRun headless(90, 30, "--plain --keys Esc > out.txt", kRunScript);
+    EXPECT_EQ(headless.Status(), 0) << headless.File("stderr");
+    EXPECT_NE(headless.File("stderr").find("viren-pc: key script: 1 key"), std::string::npos)
+        << headless.File("stderr");
   }
   TmuxRun run(90, 30, "--pci none", "env TERM=dumb ./viren-pc");
   EXPECT_EQ(run.Status(), 2);
@@ -504,12 +526,12 @@ TEST_F(TerminalTest, RunScriptStagesItsFilesAndLeavesTheInstallationAlone) {
   const fs::path inf = folder / "test.inf";
   // Timer values of its own, and a Russian menu that --lang makes English.
   std::ofstream(inf, std::ios::binary) << "language=[russian]\r\nchtimer1=[200]\r\n";
-  const fs::path runs = fs::path(kSource) / "build" / "run";
+  const fs::path runs = kBuild.parent_path() / "run";
   {
     // The file named from the folder run.sh is started in (the pane's, a sibling of
     // the file's under /tmp), with the option's value after an equals sign.
     const std::string relative = (fs::path("..") / inf.parent_path().filename() / "test.inf").string();
-    TmuxRun run(90, 30, "--plain --lang=english --inf=" + Quote(relative), Quote(kSource + "/run.sh"));
+    TmuxRun run(90, 30, "--plain --lang=english --inf=" + Quote(relative), kRunScript);
     ASSERT_TRUE(WaitFor([&] { return run.ScreenHas("Exit from the program"); }, 60)) << run.File("stderr");
     EXPECT_EQ(ReadFile(kDist + "/INF/test.inf"), shipped) << "the build's settings file was changed";
     run.Keys({"Escape"});
