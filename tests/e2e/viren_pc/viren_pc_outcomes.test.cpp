@@ -108,6 +108,36 @@ TEST_F(VirenPcTest, FailuresExitNonZeroAndSayWhy) {
   EXPECT_FALSE(fs::exists(scratch_ / "dist" / "x.png")) << "no screenshot of a wait that never came";
 }
 
+// The README's headless examples run as written from the repository's root (with this
+// tree's dist/ for build/host/dist) and leave dist/ as the build made it.
+TEST_F(VirenPcTest, TheReadmeExamplesRunAsWrittenAndLeaveDistAlone) {
+  const std::string readme = run::ReadFile(kSource + "/tools/viren-pc/README.md");
+  auto listing = [] {
+    return test_support::RunCommand("cd " + Quote(kDist) + " && find . -printf '%p %s %T@\\n' | sort").output;
+  };
+  const std::string before = listing();
+  std::istringstream lines(readme);
+  int examples = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("    build/host/dist/viren-pc --keys ", 0) != 0) continue;
+    ++examples;
+    std::string command = line.substr(4);
+    command.replace(0, std::string("build/host/dist").size(), Quote(kDist));
+    const test_support::CommandResult result =
+        test_support::RunCommand("cd " + Quote(kSource) + " && " + command + " </dev/null 2>&1");
+    if (line.find("<launch token> STANDART") != std::string::npos) {
+      // START.DLL took the token and showed its menu (a refusal ends with 9 at once):
+      // Down, Enter without the controller is selection 8.
+      EXPECT_EQ(result.status, 8) << line << "\n" << result.output;
+      EXPECT_NE(result.output.find("START.DLL \"<launch token> STANDART\""), std::string::npos) << result.output;
+    } else {
+      EXPECT_EQ(result.status, 0) << line << "\n" << result.output;  // the launcher's
+    }
+  }
+  EXPECT_EQ(examples, 2) << "the README's headless examples";
+  EXPECT_EQ(listing(), before) << "a README example wrote into " << kDist;
+}
+
 TEST_F(VirenPcTest, HelpAndVersionAnswerOnStandardOutput) {
   Outcome outcome = Run("--help");
   EXPECT_EQ(outcome.status, 0);
