@@ -152,4 +152,6 @@ DosError DosClose(uint16_t handle) {
   return kDosOk;
 }
 
+bool DosFileCallMetCriticalError() { return false; }
+
 }  // namespace platform
