@@ -128,7 +128,8 @@ void DosSetVector(uint8_t number, uint32_t vector);
 // errors (int 24h). The break handlers only raise a flag; the run-time's key wait
 // takes it and ends the program. The critical-error handler answers Fail, so that the
 // DOS call that met a failing disk returns its error to the program instead of DOS
-// asking the user. Remove puts back the vectors that Install found.
+// asking the user, and notes that it came up, for the file calls' result. Remove
+// puts back the vectors that Install found.
 void InstallInterruptHandlers();
 void RemoveInterruptHandlers();
 bool TakeBreakRequest();
