@@ -76,11 +76,25 @@ void PassByte(ByteScan& scan, uint8_t value);
 using DosError = uint16_t;
 constexpr DosError kDosOk = 0;
 
+// File calls. A call during which DOS raised a critical error (int 24h, which the
+// run-time's handler answers with Fail) always fails with kDosCriticalErrorFailed,
+// whatever DOS returned: FreeDOS hands back a read of a failing sector taken through
+// its sector buffer as a short read with no error, as if the file had ended, and an
+// open in a directory it could not read as "file not found". A failed read reads
+// nothing; a failed open hands out no handle.
+
+// FreeDOS's error for a read whose critical error was answered with Fail.
+constexpr DosError kDosCriticalErrorFailed = 5;
+
 // Opens an ASCIIZ path (DOS form, backslashes, relative to the current directory)
 // for reading only.
 DosError DosOpenRead(const char* path, uint16_t& handle);
 DosError DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& read);
 DosError DosClose(uint16_t handle);
+
+// True when DOS raised a critical error during the last of the three file calls
+// above: its error is a failing disk's, not a missing or unreadable file's.
+bool DosFileCallMetCriticalError();
 
 // Loads and runs `program` (a bare file name in the current directory) with `tail`
 // (length byte, characters, 0Dh) and a copy of this program's environment.
@@ -114,7 +128,8 @@ void DosSetVector(uint8_t number, uint32_t vector);
 // errors (int 24h). The break handlers only raise a flag; the run-time's key wait
 // takes it and ends the program. The critical-error handler answers Fail, so that the
 // DOS call that met a failing disk returns its error to the program instead of DOS
-// asking the user. Remove puts back the vectors that Install found.
+// asking the user, and notes that it came up, for the file calls' result. Remove
+// puts back the vectors that Install found.
 void InstallInterruptHandlers();
 void RemoveInterruptHandlers();
 bool TakeBreakRequest();

@@ -29,10 +29,17 @@ constexpr uint16_t kDefaultFreeParagraphs = 0x9C00;
 // program takes it and is then returned as key 0000h.
 constexpr uint16_t kCtrlBreakEntry = 0xFFFF;
 
+// How an injected fault shows: a read that returns the error, or a critical error
+// that DOS, after the run-time's Fail, answers as FreeDOS does for a sector it reads
+// through its sector buffer: a short read, or "file not found" for an open whose
+// directory entry lies in the failing sector.
+enum class FaultKind : uint8_t { kReadError, kCriticalRead, kCriticalOpen };
+
 struct ReadFault {
   char hostPath[kPathBytes];  // resolved host path of the file, "" when unused
   uint32_t afterBytes;
   uint16_t error;
+  FaultKind kind;
 };
 
 // One program run on the PC, for the runner's summary: kept from its exec to its end.
