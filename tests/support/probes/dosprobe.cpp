@@ -41,7 +41,7 @@ uint8_t row;
 uint8_t column;
 
 void Put(char c) {
-  const uint16_t at = static_cast<uint16_t>((row * 80 + column) * 2);
+  const uint16_t at = platform::CellOffset(column, row);
   platform::WriteTextPage(at, static_cast<uint8_t>(c));
   platform::WriteTextPage(at + 1, 0x07);
   ++column;
