@@ -47,7 +47,14 @@ void EnableInterrupts();
 
 // The colour text page at B800:0000, 80 x 25 cells of character then attribute,
 // 4000 bytes. Offsets at or past the end are ignored on write and read as 0.
-constexpr uint16_t kTextPageBytes = 4000;
+constexpr uint8_t kTextColumns = 80;
+constexpr uint8_t kTextRows = 25;
+constexpr uint16_t kTextPageBytes = kTextColumns * kTextRows * 2;
+// The offset of a cell's character byte, its attribute one past it: column and row
+// count from 0 on a page `columns` cells wide, in 16-bit unsigned arithmetic.
+constexpr uint16_t CellOffset(uint16_t column, uint16_t row, uint16_t columns = kTextColumns) {
+  return static_cast<uint16_t>((row * static_cast<uint32_t>(columns) + column) * 2u);
+}
 void WriteTextPage(uint16_t offset, uint8_t value);
 uint8_t ReadTextPage(uint16_t offset);
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "model/pci/pci_bios_model.h"
+#include "platform/platform.h"
 
 namespace vpc {
 
@@ -18,7 +19,7 @@ constexpr int kMaxPciDevices = 64;
 constexpr int kPciImageBytes = pci_model::kPciImageHeaderBytes + kMaxPciDevices * pci_model::kPciImageDeviceBytes;
 constexpr int kMaxReadFaults = 8;
 constexpr int kPathBytes = 256;
-constexpr int kTextPageBytes = 4000;
+using platform::kTextPageBytes;
 constexpr int kTraceSecretBytes = 128;
 constexpr int kMaxRunRecords = 16;
 constexpr int kRunFileBytes = 32;
@@ -122,7 +123,7 @@ struct PcState {
   uint8_t keyClick;
   uint32_t keyWaits;
 
-  // PCI BIOS: a machine image (model/pci/pci_bios_model.h); empty: no PCI BIOS.
+  // PCI BIOS: a PCI image (model/pci/pci_bios_model.h); empty: no PCI BIOS.
   uint16_t pciImageSize;
   uint8_t pciImage[kPciImageBytes];
 

@@ -22,7 +22,7 @@ using run::Observation;
 using run::RunResult;
 using run::Scenario;
 
-// What FreeDOS's read returns once int 24h has answered Fail (DOS-NOTES: a failing
+// What FreeDOS's read returns once int 24h has answered Fail (seen on a failing
 // disk).
 constexpr int kFailedReadError = 5;
 constexpr int kTimerMode3 = 0x36;

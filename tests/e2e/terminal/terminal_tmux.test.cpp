@@ -27,15 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 using run::ReadFile;
 using test_support::RunCommand;
+using test_support::ShellQuoted;
 
 const std::string kDist = VIREN_HOST_DIST;
 const std::string kSource = VIREN_SOURCE_DIR;
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -69,7 +65,7 @@ class TmuxRun {
     fs::copy_file(VPC_PROBE, folder_ / "vpcprobe", fs::copy_options::overwrite_existing);
     socket_ = "viren-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     std::ofstream(folder_ / "pane.sh")
-        << "cd " << Quote(folder_.string()) << "\n"
+        << "cd " << ShellQuoted(folder_.string()) << "\n"
         << "stty -g > before\n"
         << "sh -c 'echo $$ > pid; exec " << program << " " << arguments << "' 2> stderr\n"
         << "echo $? > rc.part && mv rc.part rc\n"
@@ -77,7 +73,7 @@ class TmuxRun {
         << "stty -g > after\n"
         << "exec sleep 600\n";
     Tmux("-f /dev/null new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-         Quote("sh " + (folder_ / "pane.sh").string()));
+         ShellQuoted("sh " + (folder_ / "pane.sh").string()));
   }
   ~TmuxRun() {
     Tmux("kill-server");
@@ -88,7 +84,7 @@ class TmuxRun {
     return RunCommand("tmux -u -L " + socket_ + " " + command + " 2>/dev/null").output;
   }
   void Keys(const std::vector<std::string>& keys) const {
-    for (const std::string& key : keys) Tmux("send-keys -t t " + Quote(key));
+    for (const std::string& key : keys) Tmux("send-keys -t t " + ShellQuoted(key));
   }
   void Resize(int columns, int rows) const {
     Tmux("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
@@ -96,7 +92,7 @@ class TmuxRun {
   std::vector<std::string> Screen() const { return Lines(Tmux("capture-pane -p -t t")); }
   std::vector<std::string> ColouredScreen() const { return Lines(Tmux("capture-pane -p -e -t t")); }
   std::string Display(const std::string& format) const {
-    std::string out = Tmux("display-message -p -t t " + Quote(format));
+    std::string out = Tmux("display-message -p -t t " + ShellQuoted(format));
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
@@ -147,7 +143,7 @@ class TmuxRun {
   std::string socket_;
 };
 
-std::string Description(const char* name) { return Quote(kSource + "/testbed/pci_descriptions/" + name); }
+std::string Description(const char* name) { return ShellQuoted(kSource + "/testbed/pci_descriptions/" + name); }
 
 class TerminalTest : public testing::Test {
  protected:
@@ -311,7 +307,7 @@ TEST_F(TerminalTest, TerminalKeysBecomeBiosKeys) {
     for (size_t row = 0; row < count; ++row) {
       const Case& c = cases[first + row];
       if (c.tmux.size() == 2) {
-        run.Tmux("send-keys -t t -l " + Quote(c.tmux[1]));
+        run.Tmux("send-keys -t t -l " + ShellQuoted(c.tmux[1]));
       } else {
         run.Keys(c.tmux);
       }
@@ -396,7 +392,7 @@ TEST_F(TerminalTest, RunScriptChecksItsOptions) {
   };
   for (const Case& c : cases) {
     const test_support::CommandResult result = RunCommand("cd /tmp && " + std::string(c.environment) + " " +
-                                                          Quote(kSource + "/run.sh") + " " + c.arguments + " 2>&1");
+                                                          ShellQuoted(kSource + "/run.sh") + " " + c.arguments + " 2>&1");
     EXPECT_EQ(result.output.find("building"), std::string::npos) << c.arguments << ": built before refusing";
     EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << ": " << result.output;
     EXPECT_EQ(result.status, c.status) << c.arguments << ": " << result.output;
@@ -447,7 +443,7 @@ class RunScriptEndsTest : public TerminalTest, public testing::WithParamInterfac
 // is still up, the terminal is as it was, and nothing of the run is left.
 TEST_P(RunScriptEndsTest, GiveTheTerminalBackAndLeaveNothing) {
   const ScriptEndCase& c = GetParam();
-  TmuxRun run(90, 30, "--plain", Quote(kSource + "/run.sh"), /*settle=*/true);
+  TmuxRun run(90, 30, "--plain", ShellQuoted(kSource + "/run.sh"), /*settle=*/true);
   ASSERT_TRUE(WaitFor([&] { return run.ScreenHas("Выход из программы"); }, 120)) << run.File("stderr");
   // The build step said what it did before the menu.
   EXPECT_NE(run.File("stderr").find("run.sh: building the host programs in build/host\n"), std::string::npos)
@@ -484,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
 // works from there.
 TEST_F(TerminalTest, ADumbTerminalIsRefusedWithAHintThatWorks) {
   {
-    TmuxRun run(90, 30, "", "env TERM=dumb " + Quote(kSource + "/run.sh"));
+    TmuxRun run(90, 30, "", "env TERM=dumb " + ShellQuoted(kSource + "/run.sh"));
     EXPECT_EQ(run.Status(), 2);
     EXPECT_NE(run.File("stderr").find("run.sh: this terminal (TERM=dumb) cannot show the page"), std::string::npos)
         << run.File("stderr");
@@ -509,7 +505,7 @@ TEST_F(TerminalTest, RunScriptStagesItsFilesAndLeavesTheInstallationAlone) {
     // The file named from the folder run.sh is started in (the pane's, a sibling of
     // the file's under /tmp), with the option's value after an equals sign.
     const std::string relative = (fs::path("..") / inf.parent_path().filename() / "test.inf").string();
-    TmuxRun run(90, 30, "--plain --lang=english --inf=" + Quote(relative), Quote(kSource + "/run.sh"));
+    TmuxRun run(90, 30, "--plain --lang=english --inf=" + ShellQuoted(relative), ShellQuoted(kSource + "/run.sh"));
     ASSERT_TRUE(WaitFor([&] { return run.ScreenHas("Exit from the program"); }, 60)) << run.File("stderr");
     EXPECT_EQ(ReadFile(kDist + "/INF/test.inf"), shipped) << "the build's settings file was changed";
     run.Keys({"Escape"});

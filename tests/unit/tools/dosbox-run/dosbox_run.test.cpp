@@ -207,8 +207,8 @@ TEST_F(DosboxRun, RefusesToStartWithoutWhatItNeeds) {
       {script + " --bogus", 2, "dosbox-run: unknown option '--bogus'"},
   };
   for (const Case& c : cases) {
-    const std::string line = "PATH='" + (folder_ / "bin").string() + "':\"$PATH\" STAND_IN_LOG='" +
-                             (folder_ / "log").string() + "' " + c.command + " 2>&1";
+    const std::string line = "PATH=" + test_support::ShellQuoted((folder_ / "bin").string()) + ":\"$PATH\" STAND_IN_LOG=" +
+                             test_support::ShellQuoted((folder_ / "log").string()) + " " + c.command + " 2>&1";
     const test_support::CommandResult result = test_support::RunCommand(line);
     EXPECT_EQ(result.status, c.status) << c.command << ": " << result.output;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << c.command << ": " << result.output;
