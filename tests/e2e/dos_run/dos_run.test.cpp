@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testbed/run/files.h"
+#include "tests/support/command.h"
 
 namespace {
 
@@ -174,9 +175,10 @@ TEST_F(DosRunTest, TheWrapperAnswersHelpWithoutABuild) {
   fs::create_directories(scratch_ / "bin");
   std::ofstream(scratch_ / "bin" / "cmake") << "#!/bin/sh\necho built >&2\nexit 1\n";
   fs::permissions(scratch_ / "bin" / "cmake", fs::perms::owner_all);
-  const std::string command = "PATH='" + (scratch_ / "bin").string() + "':\"$PATH\" '" + VIREN_SOURCE_DIR +
-                              "/tools/dos-run' --help >'" + (scratch_ / "out").string() + "' 2>'" +
-                              (scratch_ / "err").string() + "'";
+  const std::string command = "PATH=" + test_support::ShellQuoted((scratch_ / "bin").string()) + ":\"$PATH\" " +
+                              test_support::ShellQuoted(VIREN_SOURCE_DIR "/tools/dos-run") + " --help >" +
+                              test_support::ShellQuoted((scratch_ / "out").string()) + " 2>" +
+                              test_support::ShellQuoted((scratch_ / "err").string());
   const int status = system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Err();
   EXPECT_EQ(Out().rfind("usage: tools/dos-run [OPTION]... [PROGRAM]", 0), 0u) << Out();

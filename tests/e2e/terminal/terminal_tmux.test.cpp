@@ -27,21 +27,17 @@ namespace {
 namespace fs = std::filesystem;
 using run::ReadFile;
 using test_support::RunCommand;
+using test_support::ShellQuoted;
 
 const std::string kDist = VIREN_HOST_DIST;
 const std::string kSource = VIREN_SOURCE_DIR;
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 // The build tree ctest runs in (host or host-asan): run.sh runs its programs as they
 // are, building nothing, so that the suite tests this tree and its cases run side by
 // side.
 const fs::path kBuild = fs::path(kDist).parent_path();
-const std::string kRunScript = Quote(kSource + "/run.sh") + " --build " + Quote(kBuild.string());
+const std::string kRunScript = ShellQuoted(kSource + "/run.sh") + " --build " + ShellQuoted(kBuild.string());
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -75,7 +71,7 @@ class TmuxRun {
     fs::copy_file(VPC_PROBE, folder_ / "vpcprobe", fs::copy_options::overwrite_existing);
     socket_ = "viren-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     std::ofstream(folder_ / "pane.sh")
-        << "cd " << Quote(folder_.string()) << "\n"
+        << "cd " << ShellQuoted(folder_.string()) << "\n"
         << "stty -g > before\n"
         << "sh -c 'echo $$ > pid; exec " << program << " " << arguments << "' 2> stderr\n"
         << "echo $? > rc.part && mv rc.part rc\n"
@@ -83,7 +79,7 @@ class TmuxRun {
         << "stty -g > after\n"
         << "exec sleep 600\n";
     Tmux("-f /dev/null new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-         Quote("sh " + (folder_ / "pane.sh").string()));
+         ShellQuoted("sh " + (folder_ / "pane.sh").string()));
   }
   ~TmuxRun() {
     Tmux("kill-server");
@@ -94,7 +90,7 @@ class TmuxRun {
     return RunCommand("tmux -u -L " + socket_ + " " + command + " 2>/dev/null").output;
   }
   void Keys(const std::vector<std::string>& keys) const {
-    for (const std::string& key : keys) Tmux("send-keys -t t " + Quote(key));
+    for (const std::string& key : keys) Tmux("send-keys -t t " + ShellQuoted(key));
   }
   void Resize(int columns, int rows) const {
     Tmux("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
@@ -102,7 +98,7 @@ class TmuxRun {
   std::vector<std::string> Screen() const { return Lines(Tmux("capture-pane -p -t t")); }
   std::vector<std::string> ColouredScreen() const { return Lines(Tmux("capture-pane -p -e -t t")); }
   std::string Display(const std::string& format) const {
-    std::string out = Tmux("display-message -p -t t " + Quote(format));
+    std::string out = Tmux("display-message -p -t t " + ShellQuoted(format));
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
@@ -153,7 +149,7 @@ class TmuxRun {
   std::string socket_;
 };
 
-std::string Description(const char* name) { return Quote(kSource + "/testbed/pci_descriptions/" + name); }
+std::string Description(const char* name) { return ShellQuoted(kSource + "/testbed/pci_descriptions/" + name); }
 
 class TerminalTest : public testing::Test {
  protected:
@@ -317,7 +313,7 @@ TEST_F(TerminalTest, TerminalKeysBecomeBiosKeys) {
     for (size_t row = 0; row < count; ++row) {
       const Case& c = cases[first + row];
       if (c.tmux.size() == 2) {
-        run.Tmux("send-keys -t t -l " + Quote(c.tmux[1]));
+        run.Tmux("send-keys -t t -l " + ShellQuoted(c.tmux[1]));
       } else {
         run.Keys(c.tmux);
       }
@@ -406,7 +402,7 @@ TEST_F(TerminalTest, RunScriptChecksItsOptions) {
   };
   for (const Case& c : cases) {
     const test_support::CommandResult result = RunCommand("cd /tmp && " + std::string(c.environment) + " " +
-                                                          Quote(kSource + "/run.sh") + " " + c.arguments + " 2>&1");
+                                                          ShellQuoted(kSource + "/run.sh") + " " + c.arguments + " 2>&1");
     EXPECT_EQ(result.output.find("building"), std::string::npos) << c.arguments << ": built before refusing";
     EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << ": " << result.output;
     EXPECT_EQ(result.status, c.status) << c.arguments << ": " << result.output;
@@ -531,7 +527,7 @@ TEST_F(TerminalTest, RunScriptStagesItsFilesAndLeavesTheInstallationAlone) {
     // The file named from the folder run.sh is started in (the pane's, a sibling of
     // the file's under /tmp), with the option's value after an equals sign.
     const std::string relative = (fs::path("..") / inf.parent_path().filename() / "test.inf").string();
-    TmuxRun run(90, 30, "--plain --lang=english --inf=" + Quote(relative), kRunScript);
+    TmuxRun run(90, 30, "--plain --lang=english --inf=" + ShellQuoted(relative), kRunScript);
     ASSERT_TRUE(WaitFor([&] { return run.ScreenHas("Exit from the program"); }, 60)) << run.File("stderr");
     EXPECT_EQ(ReadFile(kDist + "/INF/test.inf"), shipped) << "the build's settings file was changed";
     run.Keys({"Escape"});

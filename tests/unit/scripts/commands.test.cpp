@@ -63,12 +63,6 @@ const std::set<std::string> kNotCommands = {".ci/run"};
 
 std::string Name(const Command& c) { return fs::path(c.call).filename().string(); }
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char ch : text) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return quoted + "'";
-}
-
 struct Answer {
   int status = -1;
   std::string out;
@@ -84,7 +78,7 @@ class CommandContract : public testing::Test {
     fs::create_directory(scratch_ / "traps");
     for (const char* trap : {"cmake", "make", "ninja", "apt-get", "sudo", "ctest"}) {
       const fs::path file = scratch_ / "traps" / trap;
-      std::ofstream(file) << "#!/bin/sh\necho \"$0 $*\" >>" << Quote((scratch_ / "built").string())
+      std::ofstream(file) << "#!/bin/sh\necho \"$0 $*\" >>" << test_support::ShellQuoted((scratch_ / "built").string())
                           << "\necho 'trap: called before the answer' >&2\nexit 99\n";
       fs::permissions(file, fs::perms::owner_all);
     }
@@ -98,8 +92,8 @@ class CommandContract : public testing::Test {
     const fs::path err = scratch_ / "stderr";
     fs::remove(scratch_ / "built");
     const test_support::CommandResult result = test_support::RunCommand(
-        "cd " + Quote(scratch_.string()) + " && PATH=" + Quote((scratch_ / "traps").string()) + ":\"$PATH\" " +
-        Quote(program) + " " + words + " </dev/null 2>" + Quote(err.string()));
+        "cd " + test_support::ShellQuoted(scratch_.string()) + " && PATH=" + test_support::ShellQuoted((scratch_ / "traps").string()) + ":\"$PATH\" " +
+        test_support::ShellQuoted(program) + " " + words + " </dev/null 2>" + test_support::ShellQuoted(err.string()));
     Answer answer;
     answer.status = result.status;
     answer.out = result.output;
@@ -168,7 +162,7 @@ TEST(CommandTable, HoldsEveryCommandOfTheTree) {
   for (const Command& c : kCommands) table.insert(c.call[0] == '.' ? std::string(c.call).substr(2) : c.call);
   // The tree's files, committed or not (but what .gitignore leaves out: the builds).
   const test_support::CommandResult files = test_support::RunCommand(
-      "git -C " + Quote(kSource.string()) + " ls-files --cached --others --exclude-standard");
+      "git -C " + test_support::ShellQuoted(kSource.string()) + " ls-files --cached --others --exclude-standard");
   ASSERT_EQ(files.status, 0);
   std::istringstream lines(files.output);
   std::set<std::string> scripts;

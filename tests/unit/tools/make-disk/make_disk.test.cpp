@@ -34,7 +34,7 @@ using Outcome = test_support::CommandResult;  // standard output and error toget
 
 // Runs `command` with `sh` in `folder`.
 Outcome RunIn(const fs::path& folder, const std::string& command) {
-  return test_support::RunCommand("cd '" + folder.string() + "' && " + command + " 2>&1");
+  return test_support::RunCommand("cd " + test_support::ShellQuoted(folder.string()) + " && " + command + " 2>&1");
 }
 
 // Every byte value, then a tag, so that each file differs and no byte is lost.

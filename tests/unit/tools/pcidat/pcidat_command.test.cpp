@@ -17,7 +17,7 @@ using Outcome = test_support::CommandResult;
 
 // pcidat with `arguments`; its standard output, with its errors unless `errorsToo` is false.
 Outcome RunPcidat(const std::string& arguments, bool errorsToo = true) {
-  return test_support::RunCommand(std::string(PCIDAT) + " " + arguments + (errorsToo ? " 2>&1" : " 2>/dev/null"));
+  return test_support::RunCommand(test_support::ShellQuoted(PCIDAT) + " " + arguments + (errorsToo ? " 2>&1" : " 2>/dev/null"));
 }
 
 TEST(PcidatCommand, HelpGoesToStandardOutput) {
