@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace viren_pc {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-using TextPage = std::array<uint8_t, kColumns * kRows * 2>;
+constexpr int kColumns = platform::kTextColumns;
+constexpr int kRows = platform::kTextRows;
+using TextPage = std::array<uint8_t, platform::kTextPageBytes>;
 
 // A BIOS colour 0-7 as a terminal colour 0-7 (curses and ANSI number them alike):
 // the BIOS puts blue in bit 0 and red in bit 2, the terminal the other way round.
