@@ -96,7 +96,7 @@ function(viren_e2e_test name)
   if(NOT ARG_LABEL)
     set(ARG_LABEL e2e)
   endif()
-  viren_host_test(${name} SOURCES ${ARG_SOURCES} DEPENDS test_run ${ARG_DEPENDS}
+  viren_host_test(${name} SOURCES ${ARG_SOURCES} DEPENDS test_machines ${ARG_DEPENDS}
     LABELS ${ARG_LABEL} FIXTURES dos_images)
 endfunction()
 

@@ -29,7 +29,7 @@
 #include "platform/host/virtual_pc.h"
 #include "model/pci/pci_description.h"
 #include "testbed/run/launch_token.h"
-#include "testbed/run/dos_harness.h"
+#include "testbed/machines/dos_harness_machine.h"
 #include "testbed/run/files.h"
 #include "testbed/run/machine.h"
 #include "testbed/run/run.h"

@@ -85,7 +85,7 @@ TEST_F(DosImages, AnEditedDosSourceIsBuiltBeforeTheSuitesRun) {
   bool found = false;
   for (const nlohmann::json& entry : entries) {
     const std::string file = entry.at("file");
-    if (!file.ends_with("/testbed/run/dos_harness.cpp")) continue;
+    if (!file.ends_with("/testbed/machines/dos_harness_machine.cpp")) continue;
     found = true;
     EXPECT_NE(entry.at("command").get<std::string>().find(definition), std::string::npos) << entry.at("command");
   }

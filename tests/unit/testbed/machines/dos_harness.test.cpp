@@ -1,6 +1,6 @@
 // The DOS test harness on every machine that runs it, driven with PROBE.COM, and
 // the reading of its log.
-#include "testbed/run/dos_harness.h"
+#include "testbed/machines/dos_harness_machine.h"
 
 #include <gtest/gtest.h>
 

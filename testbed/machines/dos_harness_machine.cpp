@@ -1,5 +1,5 @@
 // The DOS-harness machines' shared half: case folder, case file, log.
-#include "testbed/run/dos_harness.h"
+#include "testbed/machines/dos_harness_machine.h"
 
 #include <unistd.h>
 
