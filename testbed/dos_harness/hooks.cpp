@@ -139,11 +139,6 @@ void RemoveHooks() {
   }
 }
 
-uint32_t OriginalVector(uint8_t vector) {
-  const Hook* hook = Find(vector);
-  return hook != nullptr && hook->installed ? hook->original : 0;
-}
-
 void ResetHookState() { viren_hook_depth = 0; }
 
 extern "C" void viren_invoke_int1b();

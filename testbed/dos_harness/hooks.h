@@ -72,8 +72,6 @@ bool AddReadFault(const char* path, uint32_t offset, uint16_t error);
 // Puts back exactly the vectors InstallHook and InstallDosHook found, in reverse
 // order.
 void RemoveHooks();
-// The vector InstallHook found for `vector`, 0 if it is not hooked.
-uint32_t OriginalVector(uint8_t vector);
 // After a child was ended from inside a hook, the hook stack is free again.
 void ResetHookState();
 
