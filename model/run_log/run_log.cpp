@@ -98,6 +98,15 @@ void RecordWriter::Child(int number, uint8_t depth, const char* name, int nameLe
   End();
 }
 
+void RecordWriter::Out(uint32_t port, uint32_t value, const char* name, int nameLength) {
+  Begin(kLogOut);
+  Field(port, 2);
+  Field(value, 2);
+  Field(static_cast<uint32_t>(nameLength), 2);
+  MaskedHex(reinterpret_cast<const uint8_t*>(name), nameLength);
+  End();
+}
+
 void RecordWriter::ChildReport(int number, const char* text, int length) {
   Begin(kLogChildReport);
   Field(static_cast<uint32_t>(number), 4);

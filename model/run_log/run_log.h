@@ -41,10 +41,16 @@
 //                            of their bytes and of its memory control block changed
 //   dropped-screens N        key waits whose screens did not fit
 //   error TEXT               the harness could not do its job
-//   out PROGRAM PORT VALUE   a write to the timer's or interrupt controller's ports,
-//                            in order, by the child numbered PROGRAM (virtual PC)
-//   dropped-outs N           port writes beyond those the log keeps
 //   end                      the log is complete
+// and, where only the virtual PC observes it:
+//   cursor N COL ROW         the cursor at wait N (0-based, as the BIOS keeps it)
+//   final-border CC          the border after the child ended
+//   child-signal N SS        program N was ended by host signal SS
+//   key-read KKKK            a key code a program took, in order
+//   out PORT VALUE NAME      a write to the timer's or interrupt controller's ports,
+//                            in order, by the program NAME (written as a child's)
+//   dropped-outs N           port writes beyond those the log keeps
+//   trace TEXT               a line of the machine's own trace, as it stands
 #pragma once
 
 #include <cstdint>
@@ -84,8 +90,13 @@ constexpr LogRecord kLogMemory{"memory", 2};
 constexpr LogRecord kLogGuard{"guard", 2};
 constexpr LogRecord kLogDroppedScreens{"dropped-screens", 1};
 constexpr LogRecord kLogError{"error", 1};  // the rest of the line is the text
+constexpr LogRecord kLogCursor{"cursor", 3};
+constexpr LogRecord kLogFinalBorder{"final-border", 1};
+constexpr LogRecord kLogChildSignal{"child-signal", 2};
+constexpr LogRecord kLogKeyRead{"key-read", 1};
 constexpr LogRecord kLogOut{"out", 3};
 constexpr LogRecord kLogDroppedOuts{"dropped-outs", 1};
+constexpr LogRecord kLogTrace{"trace", 1};  // the rest of the line is the text
 constexpr LogRecord kLogEnd{"end", 0};
 
 // How the log writes the mask's secret in a child's name or tail.
@@ -120,6 +131,8 @@ class RecordWriter {
   void Wait(int number, uint8_t timer, uint8_t border, uint8_t mode, uint16_t program);
   // child N DEPTH NAME TAIL: `tail` is the length byte, then up to 127 bytes.
   void Child(int number, uint8_t depth, const char* name, int nameLength, const uint8_t* tail);
+  // out PORT VALUE NAME.
+  void Out(uint32_t port, uint32_t value, const char* name, int nameLength);
   // child-report N HEX.
   void ChildReport(int number, const char* text, int length);
   // error TEXT.

@@ -10,7 +10,6 @@
 #include "testbed/run/run_folder.h"
 #include "testbed/run/run_log.h"
 #include "testbed/dos_harness/case_format.h"
-#include "model/pci/pci_description.h"
 
 #ifndef VIREN_DOS_BUILD
 #error "VIREN_DOS_BUILD must name the dos build tree"
@@ -19,12 +18,6 @@
 namespace run {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr char kPciImageName[] = "PCI.BIN";
-
-}  // namespace
 
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -80,27 +73,9 @@ RunResult DosHarnessMachine::Run(const Scenario& scenario) const {
     result.error = "no failing sectors here: " + CannotObserve(Observation::kFailingSectors);
     return result;
   }
-  std::string pciImage;
-  std::vector<uint8_t> image;
+  RunCaseFiles files;
   std::string error;
-  if (HarnessServesPciBios()) {
-    // Without a PCI description the harness would pass the calls on to the
-    // machine's own BIOS; a scenario without one means no PCI BIOS at all.
-    const std::string description = scenario.pciDescription.value_or("bios none\n");
-    pci_model::PciDescription pci;
-    if (!pci_model::ParsePciDescription(description, pci, error)) {
-      result.error = "PCI description: " + error;
-      return result;
-    }
-    image = pci_model::PciDescriptionImage(pci);
-    if (image.size() > dosharness::kPciMaxImageBytes) {
-      result.error = "PCI description has too many devices for the harness";
-      return result;
-    }
-    pciImage = kPciImageName;
-  }
-  const std::string caseText = RunCaseText(scenario, pciImage, error);
-  if (caseText.empty()) {
+  if (!MakeRunCase(scenario, HarnessServesPciBios(), files, error)) {
     result.error = error;
     return result;
   }
@@ -122,10 +97,7 @@ RunResult DosHarnessMachine::Run(const Scenario& scenario) const {
   result.error = PrepareRunFolder(withHarness, build / "dist", {build / "dostest", build / "launcher-probes"},
                                   prepared.drive);
   if (result.error.empty()) {
-    if (!pciImage.empty()) {
-      WriteFile(Resolve(prepared.drive, pciImage), std::string(image.begin(), image.end()));
-    }
-    WriteFile(Resolve(prepared.drive, dosharness::kCaseFileName), caseText);
+    WriteRunCase(files, prepared.drive, dosharness::kCaseFileName);
     if (RunPrepared(prepared, result.log, result.output, error)) {
       result.completed = ParseRunLog(result.log, dosharness::kHarnessFileName, result);
     } else {

@@ -1,5 +1,6 @@
 // The virtual PC as a test machine: the host build's programs under viren-pc
-// --headless in a scratch copy of dist/, the trace read back into a RunResult.
+// --headless in a scratch copy of dist/, given the run case as the DOS machines are,
+// its run log read back into a RunResult.
 #pragma once
 
 #include <cstddef>
@@ -23,14 +24,5 @@ class VirtualPc : public Machine {
  private:
   std::string dist_;
 };
-
-// The most port writes a result keeps (Scenario::portWrites): START.DLL makes about
-// 8,000, a timer probe that reads in a loop millions.
-constexpr size_t kMostPortWrites = 65536;
-
-// Reads a viren-pc trace into `result`, its lines into `result.log`; port writes
-// past kMostPortWrites are counted and left out. Returns why the record is not
-// whole, or "".
-std::string ParseVirtualPcTrace(std::istream& trace, int startMode, RunResult& result);
 
 }  // namespace run

@@ -1,9 +1,13 @@
 // The run case's writer.
 #include "testbed/run/run_case.h"
 
+#include "model/pci/pci_bios_model.h"
+#include "model/pci/pci_description.h"
 #include "model/run_case/run_case.h"
+#include "testbed/run/files.h"
 #include "testbed/run/keys.h"
 #include "testbed/run/launch_token.h"
+#include "testbed/run/run_folder.h"
 
 namespace run {
 
@@ -55,6 +59,34 @@ std::string RunCaseText(const Scenario& scenario, const std::string& pciImage, s
   text += "mask";
   for (unsigned char byte : run::LaunchToken()) text += " " + Hex(byte, 2);
   return text + "\r\n";
+}
+
+bool MakeRunCase(const Scenario& scenario, bool servePci, RunCaseFiles& files, std::string& error) {
+  std::string pciImage;
+  if (servePci) {
+    // Without a PCI description the harness would pass the calls on to the
+    // machine's own BIOS; a scenario without one means no PCI BIOS at all.
+    const std::string description = scenario.pciDescription.value_or("bios none\n");
+    pci_model::PciDescription pci;
+    if (!pci_model::ParsePciDescription(description, pci, error)) {
+      error = "PCI description: " + error;
+      return false;
+    }
+    const std::vector<uint8_t> image = pci_model::PciDescriptionImage(pci);
+    if (image.size() > pci_model::kPciImageMaxBytes) {
+      error = "PCI description has too many devices for the harness";
+      return false;
+    }
+    files.pciImage.assign(image.begin(), image.end());
+    pciImage = kPciImageName;
+  }
+  files.caseText = RunCaseText(scenario, pciImage, error);
+  return !files.caseText.empty();
+}
+
+void WriteRunCase(const RunCaseFiles& files, const std::filesystem::path& folder, const std::string& caseName) {
+  if (!files.pciImage.empty()) WriteFile(Resolve(folder, kPciImageName), files.pciImage);
+  WriteFile(Resolve(folder, caseName), files.caseText);
 }
 
 }  // namespace run

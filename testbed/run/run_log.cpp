@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "model/run_log/run_log.h"
 #include "testbed/run/launch_token.h"
 
@@ -57,6 +59,21 @@ bool ParseMaskedBytes(const std::string& text, std::string& bytes) {
   return count == length;
 }
 
+// Trace strings carry bytes as code points 0-255; UTF-8 from the parser goes back to them.
+std::string TraceBytes(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+      out += static_cast<char>((c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 bool ParseHexText(const std::string& text, std::string& bytes) {
   bytes.clear();
   if (text.size() % 2 != 0) return false;
@@ -66,6 +83,21 @@ bool ParseHexText(const std::string& text, std::string& bytes) {
     bytes += static_cast<char>(value);
   }
   return true;
+}
+
+// A line of the machine's own trace (the virtual PC's JSON lines) as an Event.
+Event TraceEvent(const std::string& line) {
+  Event event;
+  const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) return event;
+  event.kind = json.value("ev", "");
+  event.program = json.value("prog", "");
+  event.depth = json.value("depth", 0);
+  for (const auto& [key, value] : json.items()) {
+    if (value.is_number_integer()) event.numbers[key] = value.get<int64_t>();
+    if (value.is_string() && key != "page") event.texts[key] = TraceBytes(value.get<std::string>());
+  }
+  return event;
 }
 
 }  // namespace
@@ -95,6 +127,10 @@ bool ParseRunLog(const std::string& log, const std::string& starter, RunResult& 
     auto is = [&](const LogRecord& record) { return keyword == record.keyword; };
     auto complete = [&](const LogRecord& record) { return static_cast<int>(args.size()) == record.fields; };
     if (keyword.empty()) continue;
+    if (is(kLogTrace)) {
+      result.events.push_back(TraceEvent(line.substr(keyword.size() + 1)));
+      continue;
+    }
     if (is(kLogHarness) || is(kLogKey) || is(kLogBreak) || is(kLogDroppedScreens) || is(kLogDroppedBorders)) {
       continue;
     } else if (is(kLogWait)) {
@@ -107,11 +143,38 @@ bool ParseRunLog(const std::string& log, const std::string& starter, RunResult& 
       // The children come before the waits in the log.
       const uint32_t program = numbers[4];
       wait.program = program >= 1 && program <= result.children.size() ? result.children[program - 1].program : "";
+      wait.cursorColumn = 0;
+      wait.cursorRow = 0;
     } else if (is(kLogScreen)) {
       if (!complete(kLogScreen)) return bad("bad screen");
       Page page = wait;
       if (!ParsePage(args[1], page)) return bad("bad screen bytes");
       result.waits.push_back(page);
+    } else if (is(kLogCursor)) {
+      // N is decimal: the cursor of the wait just read.
+      if (!complete(kLogCursor) || result.waits.empty() || std::to_string(result.waits.size()) != args[0]) {
+        return bad("bad cursor");
+      }
+      result.waits.back().cursorColumn = static_cast<int>(numbers[1]);
+      result.waits.back().cursorRow = static_cast<int>(numbers[2]);
+    } else if (is(kLogFinalBorder)) {
+      if (!complete(kLogFinalBorder)) return bad("bad final-border");
+      result.finalPage.border = static_cast<int>(numbers[0]);
+    } else if (is(kLogKeyRead)) {
+      if (!complete(kLogKeyRead)) return bad("bad key-read");
+      result.keysRead.push_back(static_cast<int>(numbers[0]));
+    } else if (is(kLogOut)) {
+      PortWrite write;
+      if (!complete(kLogOut) || !ParseMaskedBytes(args[2], write.program)) return bad("bad out");
+      write.port = static_cast<int>(numbers[0]);
+      write.value = static_cast<int>(numbers[1]);
+      result.portWrites.push_back(write);
+    } else if (is(kLogDroppedOuts)) {
+      if (!complete(kLogDroppedOuts)) return bad("bad dropped-outs");
+      const size_t kept = result.portWrites.size();
+      result.error = "the run wrote " + std::to_string(kept + numbers[0]) +
+                     " times to the timer's and interrupt controller's ports; the record keeps the first " +
+                     std::to_string(kept);
     } else if (is(kLogExhausted) || is(kLogExhaustedPeek)) {
       result.keysExhausted = true;
     } else if (is(kLogBorder)) {
@@ -135,13 +198,15 @@ bool ParseRunLog(const std::string& log, const std::string& starter, RunResult& 
         }
       }
       result.children.push_back(child);
-    } else if (is(kLogChildEnd) || is(kLogChildError) || is(kLogChildReport)) {
+    } else if (is(kLogChildEnd) || is(kLogChildError) || is(kLogChildReport) || is(kLogChildSignal)) {
       if (args.size() != 2 || numbers[0] < 1 || numbers[0] > result.children.size()) return bad("bad child's end");
       Child& child = result.children[numbers[0] - 1];
       if (is(kLogChildEnd)) {
         child.returnCode = static_cast<int>(numbers[1]);
       } else if (is(kLogChildError)) {
         child.execError = static_cast<int>(numbers[1]);
+      } else if (is(kLogChildSignal)) {
+        child.signal = static_cast<int>(numbers[1]);
       } else if (!ParseHexText(args[1], child.runtimeErrorReport)) {
         return bad("bad child-report");
       }
