@@ -80,6 +80,52 @@ int VirtualPc::MemoryNeed(const std::string& program) const {
   return NeedInFile(std::string(VIREN_HOST_BUILD) + "/needs/dist/" + HostProgram(dist_, program));
 }
 
+namespace {
+
+// viren-pc's command line for the case in `folder`: the kinds of trace lines the log
+// is made from, the timer's port writes only when the scenario keeps them.
+std::vector<std::string> VirenPcArgs(const std::string& dist, const fs::path& folder, const Scenario& scenario) {
+  std::vector<std::string> args = {dist + "/viren-pc", "--headless", "--case", (folder / kCaseName).string(),
+                                   "--log", (folder / kLogName).string(),
+                                   "--trace-events", scenario.portWrites ? "exec,keys,video,timer" : "exec,keys,video"};
+  if (scenario.screenDump) args.push_back("--screen-dump");
+  if (scenario.screenshot) args.insert(args.end(), {"--screenshot", (folder / "screen.png").string()});
+  return args;
+}
+
+// Waits for `child` (its own process group); at the deadline the group is killed
+// and false returned.
+bool WaitUntil(pid_t child, int timeoutSeconds, int& status) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(-child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace
+
+// The run folder `drive` in `folder` with the scenario's files, and beside it the
+// run case; "" or what went wrong.
+std::string VirtualPc::Prepare(const Scenario& scenario, const fs::path& folder) const {
+  const fs::path drive = folder / "run";
+  const fs::path build = VIREN_HOST_BUILD;
+  std::string error = PrepareRunFolder(scenario, dist_, {build / "dostest", build / "launcher-probes"}, drive);
+  if (!error.empty()) return error;
+  // The run case as the DOS machines have it, its PCI description as a PCI image.
+  Scenario hosted = scenario;
+  hosted.program = HostProgram(drive, scenario.program);
+  RunCaseFiles files;
+  if (!MakeRunCase(hosted, true, files, error)) return error;
+  WriteRunCase(files, folder, kCaseName);
+  return "";
+}
+
 RunResult VirtualPc::Run(const Scenario& scenario) const {
   RunResult result;
   result.machine = Name();
@@ -96,59 +142,32 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
     result.error = "cannot make a scratch folder";
     return result;
   }
-  const fs::path drive = folder / "run";
-  const fs::path build = VIREN_HOST_BUILD;
-  result.error = PrepareRunFolder(scenario, dist_, {build / "dostest", build / "launcher-probes"}, drive);
-  if (!result.error.empty()) {
-    RemoveScratchFolder(folder);
-    return result;
+  result.error = Prepare(scenario, folder);
+  pid_t child = -1;
+  if (result.error.empty()) {
+    SpawnRequest request;
+    request.argv = VirenPcArgs(dist_, folder, scenario);
+    request.folder = (folder / "run").string();
+    request.output = (folder / "stdout").string();
+    request.errors = (folder / "stderr").string();
+    request.ownProcessGroup = true;
+    child = Spawn(request, result.error);
   }
-  // The run case as the DOS machines have it, its PCI description as a PCI image.
-  Scenario hosted = scenario;
-  hosted.program = HostProgram(drive, scenario.program);
-  RunCaseFiles files;
-  if (!MakeRunCase(hosted, true, files, result.error)) {
-    RemoveScratchFolder(folder);
-    return result;
-  }
-  WriteRunCase(files, folder, kCaseName);
-  // The kinds of trace lines the log is made from; the timer's port writes only
-  // when the scenario keeps them.
-  std::vector<std::string> args = {dist_ + "/viren-pc", "--headless", "--case", (folder / kCaseName).string(),
-                                    "--log", (folder / kLogName).string(),
-                                    "--trace-events", scenario.portWrites ? "exec,keys,video,timer" : "exec,keys,video"};
-  if (scenario.screenDump) args.push_back("--screen-dump");
-  if (scenario.screenshot) args.insert(args.end(), {"--screenshot", (folder / "screen.png").string()});
-
-  SpawnRequest request;
-  request.argv = args;
-  request.folder = drive.string();
-  request.output = (folder / "stdout").string();
-  request.errors = (folder / "stderr").string();
-  request.ownProcessGroup = true;
-  const pid_t child = Spawn(request, result.error);
   lock.unlock();
-  if (child < 0) {
-    RemoveScratchFolder(folder);
-    return result;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(scenario.timeoutSeconds);
+  if (child >= 0) Collect(scenario, folder, child, result);
+  RemoveScratchFolder(folder);
+  return result;
+}
+
+// Waits for viren-pc, then reads what it left in `folder` into `result`.
+void VirtualPc::Collect(const Scenario& scenario, const fs::path& folder, pid_t child, RunResult& result) const {
   int status = 0;
-  bool timedOut = false;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      timedOut = true;
-      kill(-child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const bool ended = WaitUntil(child, scenario.timeoutSeconds, status);
   result.log = ReadFile(folder / kLogName);
   if (scenario.screenshot) result.screenshot = ReadFile(folder / "screen.png");
   result.screenDump = ReadFile(folder / "stdout");
   result.output = ReadFile(folder / "stderr");
-  if (timedOut) {
+  if (!ended) {
     result.error = "viren-pc ran into the timeout of " + std::to_string(scenario.timeoutSeconds) + " s";
   } else if (!WIFEXITED(status)) {
     result.error = "viren-pc was killed";
@@ -157,8 +176,6 @@ RunResult VirtualPc::Run(const Scenario& scenario) const {
   } else {
     result.completed = ParseRunLog(result.log, kStarter, result);
   }
-  RemoveScratchFolder(folder);
-  return result;
 }
 
 }  // namespace run

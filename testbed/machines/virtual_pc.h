@@ -3,8 +3,9 @@
 // its run log read back into a RunResult.
 #pragma once
 
-#include <cstddef>
-#include <iosfwd>
+#include <sys/types.h>
+
+#include <filesystem>
 #include <string>
 
 #include "testbed/run/machine.h"
@@ -22,6 +23,9 @@ class VirtualPc : public Machine {
   int MemoryNeed(const std::string& program) const override;
 
  private:
+  std::string Prepare(const Scenario& scenario, const std::filesystem::path& folder) const;
+  void Collect(const Scenario& scenario, const std::filesystem::path& folder, pid_t child, RunResult& result) const;
+
   std::string dist_;
 };
 
