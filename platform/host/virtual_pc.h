@@ -73,6 +73,14 @@ bool LoadHostPciDevices();
 // false when the path names no file. Error 0 stands for 30 (read fault).
 bool InjectReadFault(const char* dosPath, uint32_t afterBytes, uint16_t error);
 
+// The disk fails under the file at DOS path `dosPath` in a sector DOS reads through
+// its sector buffer: DOS raises a critical error, which the run-time's handler
+// answers with Fail, and then returns no error, as FreeDOS does. Past `afterBytes`
+// bytes a read comes back short; with `atOpen` the file's directory entry is in the
+// failing sector and the open comes back "file not found". The file calls report
+// either as platform.h says. false when the path names no file.
+bool InjectCriticalError(const char* dosPath, uint32_t afterBytes, bool atOpen = false);
+
 // The command tail the next program started on this PC receives (length byte,
 // characters, 0Dh are formed from `text` of `length` bytes).
 void SetCommandTail(const uint8_t* text, uint8_t length);

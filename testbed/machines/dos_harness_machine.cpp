@@ -59,7 +59,7 @@ std::string DosHarnessMachine::CannotObserve(Observation what) const {
 }
 
 int DosHarnessMachine::MemoryNeed(const std::string& program) const {
-  return NeedInFile((DosBuild() / "needs" / "dist" / program).string());
+  return NeedInFile((DosBuild() / "needs" / "dist" / (program + ".need")).string());
 }
 
 RunResult DosHarnessMachine::Run(const Scenario& scenario) const {
