@@ -79,11 +79,11 @@ Options:
                        (out: ports 40h, 43h, 20h, 21h), pci (each PCI BIOS call
                        with its registers), files (open, close); default all.
                        start and end are always there.
-  --case FILE          run the run case FILE (testbed/README.md): its program, tail,
-                       keys, PCI image, read faults, video and timer mode and free
-                       memory, in place of PROGRAM and those options
-  --log FILE           write the run log to FILE (replaced; testbed/README.md): the
-                       records every test machine writes, made from the trace
+  --case FILE          run the run case FILE (testbed/README.md): its program,
+                       tail, keys, PCI image, read faults, video and timer mode
+                       and free memory, in place of PROGRAM and those options
+  --log FILE           write the run log to FILE (replaced; testbed/README.md):
+                       the records every test machine writes, from the trace
   --screen-dump        print the text page on standard output at each key wait
   --fail-read PATH:OFFSET[:ERROR]
                        reads of the file at DOS path PATH that would go past
