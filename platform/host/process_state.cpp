@@ -127,8 +127,6 @@ bool EnsureShared() {
   return true;
 }
 
-int SharedFd() { return sharedFd; }
-
 int64_t HostClocks() { return ClocksFromNanoseconds(MonotonicNanoseconds() - Pc().epochNanoseconds); }
 
 int64_t NowClocks() { return CpuClockAt(Pc().timer, HostClocks()); }

@@ -7,6 +7,7 @@
 // without one gets a private PC in its own process, fresh after Reset().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ void CursorPosition(uint8_t& column, uint8_t& row);  // 0-based, as the BIOS kee
 // false when the file cannot be read or parsed; `error` then says why (file, line
 // and reason).
 bool LoadPciDescription(const char* path, std::string* error = nullptr);
+// The PCI BIOS served from a PCI image (model/pci/pci_bios_model.h) of `size`
+// bytes, as a run case names it (devices past the PC's room left out); false when
+// it is not valid.
+bool LoadPciImage(const uint8_t* image, size_t size);
 // The PCI BIOS served from `description` as it stands (a unit test's devices).
 void SetPciDescription(const pci_model::PciDescription& description);
 // The host's own devices from /sys/bus/pci/devices, in bus/device/function order.

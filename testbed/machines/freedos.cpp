@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "platform/host/cp866.h"
-#include "testbed/run/dos_harness.h"
+#include "testbed/machines/dos_harness_machine.h"
 #include "testbed/run/run_folder.h"
 #include "testbed/run/spawn.h"
 #include "testbed/dos_harness/case_format.h"

@@ -29,7 +29,8 @@
 #include "platform/host/virtual_pc.h"
 #include "model/pci/pci_description.h"
 #include "testbed/run/launch_token.h"
-#include "testbed/run/dos_harness.h"
+#include "testbed/machines/dos_harness_machine.h"
+#include "testbed/run/run_case.h"
 #include "testbed/run/files.h"
 #include "testbed/run/machine.h"
 #include "testbed/run/run.h"
@@ -177,7 +178,7 @@ Options ParseOptions(int argc, char** argv) {
   }
   // What the harness cannot serve (too many read faults or keys, say) is refused now.
   std::string error;
-  run::HarnessCaseText(scenario, "", error);
+  run::RunCaseText(scenario, "", error);
   if (!error.empty()) Fail(error);
   return options;
 }

@@ -18,8 +18,10 @@
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
 #include "tools/command_line/command_line.h"
+#include "tools/viren-pc/case_file.h"
 #include "tools/viren-pc/keys.h"
 #include "tools/viren-pc/options.h"
+#include "tools/viren-pc/run_log_file.h"
 #include "tools/viren-pc/screen_view.h"
 #include "tools/viren-pc/screenshot.h"
 #include "tools/viren-pc/summary.h"
@@ -77,6 +79,11 @@ Options:
                        (out: ports 40h, 43h, 20h, 21h), pci (each PCI BIOS call
                        with its registers), files (open, close); default all.
                        start and end are always there.
+  --case FILE          run the run case FILE (testbed/README.md): its program,
+                       tail, keys, PCI image, read faults, video and timer mode
+                       and free memory, in place of PROGRAM and those options
+  --log FILE           write the run log to FILE (replaced; testbed/README.md):
+                       the records every test machine writes, from the trace
   --screen-dump        print the text page on standard output at each key wait
   --fail-read PATH:OFFSET[:ERROR]
                        reads of the file at DOS path PATH that would go past
@@ -136,6 +143,9 @@ struct Options {
   std::string screenshot;
   int screenshotWait = 0;
   std::string font = viren_pc::kDefaultFontPath;
+  std::string caseFile;
+  viren_pc::CaseSettings fromCase;
+  std::string log;
 };
 
 constexpr int kNotStartedStatus = 127;
@@ -203,6 +213,8 @@ Options ParseOptions(int argc, char** argv) {
     ParseTraceKinds(list, error);
     return error;
   });
+  app.add_option("--case", options.caseFile);
+  app.add_option("--log", options.log);
   app.add_flag("--screen-dump", options.screenDump);
   tools::Check(app.add_option("--fail-read", options.failReads)->allow_extra_args(false), "PATH:OFFSET[:ERROR]",
                [](const std::string& text) {
@@ -238,6 +250,23 @@ Options ParseOptions(int argc, char** argv) {
   if (viren_pc::ParseNumber(timerMode, number)) options.timerMode = static_cast<int>(number);
   if (viren_pc::ParseNumber(screenshotWait, number)) options.screenshotWait = static_cast<int>(number);
   return options;
+}
+
+// A run case in place of the options it carries.
+void UseCase(Options& options) {
+  std::string error;
+  viren_pc::CaseSettings& c = options.fromCase;
+  if (!viren_pc::ReadCaseFile(options.caseFile, c, error)) Fail("--case: " + error);
+  options.program = c.program;
+  options.keys = c.keys;
+  options.keysGiven = true;
+  options.tail = c.tail;
+  for (const viren_pc::ReadFaultOption& fault : c.failReads) {
+    options.failReads.push_back(fault.path + ":" + std::to_string(fault.offset) + ":" + std::to_string(fault.error));
+  }
+  options.videoMode = c.videoMode;
+  options.timerMode = c.timerMode;
+  options.freeMemory = c.freeMemory;
 }
 
 void InjectFault(const std::string& option) {
@@ -332,8 +361,13 @@ bool WriteScreenshot(const Options& options, const viren_pc::BitmapFont& font) {
 
 int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
+  if (!options.caseFile.empty()) UseCase(options);
   vpc::SetTraceProgram("viren-pc");
   // Paths of the command line are taken from where viren-pc was started.
+  if (!options.log.empty()) options.log = Absolute(options.log);
+  // The log is made from the trace: a trace of its own when none is asked for.
+  const bool ownTrace = !options.log.empty() && options.trace.empty();
+  if (ownTrace) options.trace = options.log + ".trace";
   if (!options.trace.empty()) options.trace = Absolute(options.trace);
   if (options.pci != "none" && options.pci != "host") options.pci = Absolute(options.pci);
   if (!options.screenshot.empty()) options.screenshot = Absolute(options.screenshot);
@@ -356,7 +390,14 @@ int main(int argc, char** argv) {
     vpc::SetTraceKinds(options.traceKinds);
   }
   std::string machineError;
-  if (options.pci == "none") {
+  if (!options.caseFile.empty()) {
+    const std::vector<uint8_t>& image = options.fromCase.pciImage;
+    if (image.empty()) {
+      vpc::LoadPciDescription("");
+    } else if (!vpc::LoadPciImage(image.data(), image.size())) {
+      Fail("--case: the PCI image is not valid");
+    }
+  } else if (options.pci == "none") {
     vpc::LoadPciDescription("");
   } else if (options.pci == "host") {
     if (!vpc::LoadHostPciDevices()) vpc::LoadPciDescription("");
@@ -413,6 +454,13 @@ int main(int argc, char** argv) {
       .Page("page", page)
       .End();
   vpc::FlushTrace();
+  if (!options.log.empty()) {
+    const std::string secret(reinterpret_cast<const char*>(token.Chars()), token.Length());
+    const bool written =
+        viren_pc::WriteRunLogFile(options.trace, options.log, secret, options.videoMode >= 0 ? options.videoMode : 3);
+    if (ownTrace) unlink(options.trace.c_str());
+    if (!written) fprintf(stderr, "viren-pc: --log: cannot write %s\n", options.log.c_str());
+  }
 
   viren_pc::KeyScriptState keys;
   keys.interactive = interactive;

@@ -13,7 +13,7 @@
 #include "tests/support/command.h"
 #include "tests/support/cp866.h"
 #include "testbed/machines/dosbox.h"
-#include "testbed/run/dos_harness.h"
+#include "testbed/machines/dos_harness_machine.h"
 #include "tests/support/e2e.h"
 #include "testbed/run/run_folder.h"
 #include "testbed/dos_harness/case_format.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "testbed/machines/dos_harness_machine.h"
 #include "testbed/machines/dosbox.h"
-#include "testbed/run/dos_harness.h"
 #include "testbed/run/files.h"
 #include "tests/support/command.h"
 

@@ -3,7 +3,7 @@
 //   "active 866 system 437"   BX and DX, in decimal
 //   "error 1"                 carry set, AX the DOS error
 // Without a tail it writes CODEPAGE.TXT in the current directory.
-#include "testbed/dos_harness/hooks.h"
+#include "testbed/dos_services/dos_services.h"
 #include "platform/platform.h"
 #include "runtime/program.h"
 
@@ -57,8 +57,8 @@ void ProgramMain() {
     path[n] = 0;
   }
   uint16_t handle = 0;
-  if (dosharness::DosCreate(path, handle) != platform::kDosOk) Halt(1);
-  const bool written = dosharness::DosWrite(handle, line, static_cast<uint16_t>(used)) == platform::kDosOk;
+  if (dos_services::DosCreate(path, handle) != platform::kDosOk) Halt(1);
+  const bool written = dos_services::DosWrite(handle, line, static_cast<uint16_t>(used)) == platform::kDosOk;
   platform::DosClose(handle);
   Halt(written ? 0 : 1);
 }

@@ -84,11 +84,11 @@ TEST_F(DosImages, AnEditedDosSourceIsBuiltBeforeTheSuitesRun) {
   bool found = false;
   for (const nlohmann::json& entry : entries) {
     const std::string file = entry.at("file");
-    if (!file.ends_with("/testbed/run/dos_harness.cpp")) continue;
+    if (!file.ends_with("/testbed/machines/dos_harness_machine.cpp")) continue;
     found = true;
     EXPECT_NE(entry.at("command").get<std::string>().find(definition), std::string::npos) << entry.at("command");
   }
-  EXPECT_TRUE(found) << "testbed/run/dos_harness.cpp is not compiled in the host tree";
+  EXPECT_TRUE(found) << "testbed/machines/dos_harness_machine.cpp is not compiled in the host tree";
 }
 
 }  // namespace
