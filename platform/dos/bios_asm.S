@@ -81,10 +81,10 @@ viren_bios_load_font:
     pushw %ds
     pushw %es
     movzwl %sp, %esp
-    movw 20(%esp), %bp          /* glyphs */
-    movw 24(%esp), %cx          /* count */
-    movw 28(%esp), %dx          /* first */
-    movb 32(%esp), %bh          /* height */
+    movw 24(%esp), %bp          /* glyphs */
+    movw 28(%esp), %cx          /* count */
+    movw 32(%esp), %dx          /* first */
+    movb 36(%esp), %bh          /* height */
     xorb %bl, %bl
     pushw %ds
     popw %es
