@@ -20,6 +20,11 @@
 #include "platform/host/cp866.h"
 #include "testbed/run/dos_harness.h"
 #include "testbed/run/spawn.h"
+#include "tests/support/command.h"
+
+#ifndef VIREN_SOURCE_DIR
+#error "VIREN_SOURCE_DIR must name the source tree"
+#endif
 
 namespace boot_pc {
 
@@ -212,12 +217,12 @@ class QemuPc : public Pc {
 // ---- Bochs, through its debugger on standard input. ----
 
 constexpr long kBochsIps = 10'000'000;
-constexpr long kBochsStep = 5'000'000;
 // A wait for a page gives up after this many instructions: 100 s of emulated time.
-constexpr long kBochsStepLimit = 200;
+constexpr long kBochsInstructionLimit = 1'000'000'000;
 
 class BochsPc : public Pc {
  public:
+  explicit BochsPc(long step) : step_(step) {}
   ~BochsPc() override {
     if (in_ >= 0) {
       const char quit[] = "q\n";
@@ -303,10 +308,10 @@ class BochsPc : public Pc {
   }
 
   bool RunUntil(const std::function<bool(const Page&)>& ready, Page& last) override {
-    for (long step = 0; step <= kBochsStepLimit; ++step) {
+    for (long run = 0; run <= kBochsInstructionLimit; run += step_) {
       last = ReadPage();
       if (last.bytes.size() == kPageBytes && ready(last)) return true;
-      if (!Command("s " + std::to_string(kBochsStep))) return false;
+      if (!Command("s " + std::to_string(step_))) return false;
     }
     return false;
   }
@@ -365,6 +370,7 @@ class BochsPc : public Pc {
     return true;
   }
 
+  long step_;
   fs::path folder_;
   pid_t pid_ = -1;
   int in_ = -1;
@@ -409,6 +415,21 @@ std::string Page::Printed() const {
   return text;
 }
 
+fs::path MakeBootImage(Disk disk, const fs::path& folder, std::string& error) {
+  const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+  const fs::path dos = run::DosHarnessMachine::DosBuild();
+  const fs::path image = folder / "viren.img";
+  const auto made = test_support::RunCommand(
+      quoted(fs::path(VIREN_SOURCE_DIR) / "tools" / "make-disk") + " --bootable " +
+      (disk == Disk::kHardDisk ? "--hard-disk " : "") + "--dist " + quoted(dos / "dist") + " --mbr " +
+      quoted(dos / "boot" / "MBR.BIN") + " " + quoted(image) + " </dev/null 2>&1");
+  if (made.status != 0) {
+    error = "make-disk failed: " + made.output;
+    return {};
+  }
+  return image;
+}
+
 std::string QemuMissing() {
   return run::OnPath("qemu-system-i386") ? "" : "qemu-system-i386 is not installed (scripts/setup-machine installs it)";
 }
@@ -428,8 +449,9 @@ std::unique_ptr<Pc> StartQemu(const fs::path& image, Disk disk, const fs::path& 
   return pc;
 }
 
-std::unique_ptr<Pc> StartBochs(const fs::path& image, Disk disk, const fs::path& folder, std::string& error) {
-  auto pc = std::make_unique<BochsPc>();
+std::unique_ptr<Pc> StartBochs(const fs::path& image, Disk disk, const fs::path& folder, std::string& error,
+                               long step) {
+  auto pc = std::make_unique<BochsPc>(step);
   if (!pc->Start(image, disk, folder, error)) return nullptr;
   return pc;
 }

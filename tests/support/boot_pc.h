@@ -46,6 +46,11 @@ class Pc {
   virtual std::string Diagnosis() = 0;
 };
 
+// tools/make-disk's bootable image (--bootable, with --hard-disk for kHardDisk) of the
+// dos build's installation, as viren.img in `folder`; empty with `error` set when it
+// could not be written.
+std::filesystem::path MakeBootImage(Disk disk, const std::filesystem::path& folder, std::string& error);
+
 // Empty when the machine can run here; otherwise what is missing.
 std::string QemuMissing();
 std::string BochsMissing();
@@ -55,12 +60,12 @@ std::string BochsMissing();
 // by instruction count, the real-time clock at midnight when it starts.
 // Bochs: a Pentium at 10 million instructions a second of emulated time, the i440FX
 // chipset with its PCI VGA, its own BIOS, the display on a terminal of its own, the
-// debugger between steps of 5 million instructions.
+// debugger between steps of `step` instructions (the page is read after each).
 // nullptr with `error` set when it could not start.
 std::unique_ptr<Pc> StartQemu(const std::filesystem::path& image, Disk disk, const std::filesystem::path& folder,
                               std::string& error);
 std::unique_ptr<Pc> StartBochs(const std::filesystem::path& image, Disk disk, const std::filesystem::path& folder,
-                               std::string& error);
+                               std::string& error, long step = 5'000'000);
 
 // QEMU only: the screen as its display shows it (the VGA's font applied), as a binary
 // PPM file; false when QEMU did not write one.

@@ -13,15 +13,11 @@
 #include <iterator>
 #include <string>
 
-#include "testbed/run/dos_harness.h"
 #include "tests/support/boot_pc.h"
 #include "tests/support/command.h"
 #include "tests/support/cp866.h"
 #include "tools/viren-pc/screenshot.h"
 
-#ifndef VIREN_SOURCE_DIR
-#error "VIREN_SOURCE_DIR must name the source tree"
-#endif
 #ifndef VIREN_CP866_PSF
 #error "VIREN_CP866_PSF must name the font FONT866.COM is built from"
 #endif
@@ -55,21 +51,7 @@ class Scratch {
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-// make-disk's bootable image of the dos build's installation; empty with `error` set
-// when it could not be written.
-fs::path MakeBootImage(Disk disk, const fs::path& folder, std::string& error) {
-  const fs::path dos = run::DosHarnessMachine::DosBuild();
-  const fs::path image = folder / "viren.img";
-  const auto made = test_support::RunCommand(
-      Quoted(fs::path(VIREN_SOURCE_DIR) / "tools" / "make-disk") + " --bootable " +
-      (disk == Disk::kHardDisk ? "--hard-disk " : "") + "--dist " + Quoted(dos / "dist") + " --mbr " +
-      Quoted(dos / "boot" / "MBR.BIN") + " " + Quoted(image) + " </dev/null 2>&1");
-  if (made.status != 0) {
-    error = "make-disk failed: " + made.output;
-    return {};
-  }
-  return image;
-}
+using boot_pc::MakeBootImage;
 
 std::unique_ptr<boot_pc::Pc> Start(Emulator emulator, const fs::path& image, Disk disk, const fs::path& folder,
                                    std::string& error) {
