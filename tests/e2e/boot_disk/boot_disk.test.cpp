@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "tests/support/boot_pc.h"
@@ -92,6 +93,8 @@ const BootCase kBootCases[] = {
     {"BochsFloppy", Emulator::kBochs, Disk::kFloppy, "A:\\VIREN>"},
     {"BochsHardDisk", Emulator::kBochs, Disk::kHardDisk, "C:\\VIREN>"},
 };
+
+void PrintTo(const BootCase& c, std::ostream* out) { *out << c.name; }
 
 class BootDisk : public ::testing::TestWithParam<BootCase> {};
 
@@ -195,6 +198,8 @@ struct FontCase {
   const char* name;
   bool loader;  // AUTOEXEC.BAT runs FONT866.COM
 };
+
+void PrintTo(const FontCase& c, std::ostream* out) { *out << c.name; }
 
 class BootDiskFont : public ::testing::TestWithParam<FontCase> {};
 
