@@ -1,12 +1,13 @@
 // Power-on to the start menu of the bootable floppy and hard-disk images, on QEMU and
 // on Bochs, in the emulated machine's own seconds, and the images' sizes.
 //
-// Bochs: its clock is the instruction count (10 million a second); the debugger reads
-// the page after every 20,000 instructions, so the figure is the first of those points
-// that shows the menu (2 ms of emulated time apart). QEMU: the BIOS tick count
-// (18.2 a second, counted from midnight of a real-time clock that starts at midnight)
-// at the first of its pages, read every 50 ms of host time, that shows the menu: an
-// upper bound, a tick or more late.
+// Bochs: its clock counts instructions (10 million a second; a halted CPU's wait
+// passes at once); the debugger stops it every 20,000 instructions and reads the page
+// and the clock, so the menu appeared between the last stop without it and the first
+// with it. QEMU: virtual time by instruction count with a halted CPU's waits in host
+// time; its pages are read every 20 ms of host time, each between two readings of the
+// BIOS tick count (18.2 a second, counted on across DOS's start, which sets the count
+// from the real-time clock's whole seconds), so its figure is within a tick or two.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -40,14 +41,17 @@ int main() {
     for (bool bochs : {false, true}) {
       const fs::path run = folder / (bochs ? "bochs" : "qemu");
       fs::create_directories(run);
-      auto pc = bochs ? boot_pc::StartBochs(image, disk, run, error, 20'000) : boot_pc::StartQemu(image, disk, run, error);
+      auto pc = bochs ? boot_pc::StartBochs(image, disk, run, error, 20'000)
+                      : boot_pc::StartQemu(image, disk, run, error, true);
       boot_pc::Page page;
       if (pc == nullptr || !pc->RunUntil(menu, page)) {
         std::fprintf(stderr, "%s on %s: no start menu %s\n", name, bochs ? "Bochs" : "QEMU", error.c_str());
         status = 1;
         continue;
       }
-      std::printf("%-9s on %-5s: start menu %.3f s after power-on\n", name, bochs ? "Bochs" : "QEMU", pc->Seconds());
+      const boot_pc::When when = pc->ReadyAt();
+      std::printf("%-9s on %-5s: start menu %.3f s after power-on (after %.3f s, by %.3f s)\n", name,
+                  bochs ? "Bochs" : "QEMU", when.by, when.after, when.by);
     }
   }
   fs::remove_all(scratch);

@@ -82,7 +82,7 @@ class QemuPc : public Pc {
     }
   }
 
-  bool Start(const fs::path& image, Disk disk, const fs::path& folder, std::string& error) {
+  bool Start(const fs::path& image, Disk disk, const fs::path& folder, std::string& error, bool idleInRealTime) {
     folder_ = folder;
     const fs::path copy = folder / "disk.img";
     if (!CopyImage(image, copy, error)) return false;
@@ -93,7 +93,8 @@ class QemuPc : public Pc {
                     // Virtual time by instruction count (no hangs under load); the
                     // real-time clock starts at midnight of the virtual clock, so the
                     // BIOS's tick count is the time since power-on.
-                    "-icount", "shift=4,sleep=off", "-rtc", "base=2000-01-01T00:00:00,clock=vm",
+                    "-icount", idleInRealTime ? "shift=4,sleep=on" : "shift=4,sleep=off",
+                    "-rtc", "base=2000-01-01T00:00:00,clock=vm",
                     "-no-reboot", "-qmp", "unix:" + socketPath.string() + ",server=on,wait=off"};
     if (disk == Disk::kFloppy) {
       request.argv.insert(request.argv.end(),
@@ -116,9 +117,14 @@ class QemuPc : public Pc {
   bool RunUntil(const std::function<bool(const Page&)>& ready, Page& last) override {
     const auto deadline = Clock::now() + kWaitLimit;
     while (Clock::now() < deadline && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      const double before = Seconds();
       last = ReadMemory(0xB8000, kPageBytes);
-      if (last.bytes.size() == kPageBytes && ready(last)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (last.bytes.size() == kPageBytes && ready(last)) {
+        readyAt_.by = Seconds();
+        return true;
+      }
+      readyAt_.after = before;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
   }
@@ -129,13 +135,18 @@ class QemuPc : public Pc {
     Execute({{"execute", "send-key"}, {"arguments", {{"keys", keys}}}});
   }
 
-  // The BIOS tick count at 0040:006Ch, 1,193,180 / 65,536 ticks a second.
+  // The BIOS tick count at 0040:006Ch, 1,193,180 / 65,536 ticks a second, counted on
+  // from power-on across DOS's start, which sets the count from the real-time clock's
+  // whole seconds: a count that goes back is such a setting, and the ticks from the
+  // reading before it to it are lost (a reading a wait apart, with RunUntil's).
   double Seconds() override {
-    const std::string ticks = ReadMemory(0x46C, 4).bytes;
-    if (ticks.size() != 4) return -1;
+    const std::string bytes = ReadMemory(0x46C, 4).bytes;
+    if (bytes.size() != 4) return -1;
     uint32_t count = 0;
-    std::memcpy(&count, ticks.data(), 4);
-    return count * 65536.0 / 1193180.0;
+    std::memcpy(&count, bytes.data(), 4);
+    if (count >= lastTicks_) ticks_ += count - lastTicks_;
+    lastTicks_ = count;
+    return ticks_ * 65536.0 / 1193180.0;
   }
 
   std::string Diagnosis() override { return "QEMU's output: " + ReadFile(folder_ / "qemu.out"); }
@@ -212,6 +223,8 @@ class QemuPc : public Pc {
   pid_t pid_ = -1;
   int fd_ = -1;
   std::string buffer_;
+  uint32_t lastTicks_ = 0;  // the BIOS's count before POST
+  uint64_t ticks_ = 0;
 };
 
 // ---- Bochs, through its debugger on standard input. ----
@@ -310,7 +323,12 @@ class BochsPc : public Pc {
   bool RunUntil(const std::function<bool(const Page&)>& ready, Page& last) override {
     for (long run = 0; run <= kBochsInstructionLimit; run += step_) {
       last = ReadPage();
-      if (last.bytes.size() == kPageBytes && ready(last)) return true;
+      const double now = Seconds();
+      if (last.bytes.size() == kPageBytes && ready(last)) {
+        readyAt_.by = now;
+        return true;
+      }
+      readyAt_.after = now;
       if (!Command("s " + std::to_string(step_))) return false;
     }
     return false;
@@ -443,9 +461,10 @@ std::string BochsMissing() {
   return "";
 }
 
-std::unique_ptr<Pc> StartQemu(const fs::path& image, Disk disk, const fs::path& folder, std::string& error) {
+std::unique_ptr<Pc> StartQemu(const fs::path& image, Disk disk, const fs::path& folder, std::string& error,
+                              bool idleInRealTime) {
   auto pc = std::make_unique<QemuPc>();
-  if (!pc->Start(image, disk, folder, error)) return nullptr;
+  if (!pc->Start(image, disk, folder, error, idleInRealTime)) return nullptr;
   return pc;
 }
 

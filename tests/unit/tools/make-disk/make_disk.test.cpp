@@ -205,7 +205,7 @@ TEST_F(MakeDisk, BootableImagesHoldFreeDosAndTheInstallationInViren) {
       ASSERT_EQ(copy.status, 0) << copy.output;
       EXPECT_EQ(FileOnImage(image, dos), ReadFile(folder_ / "freedos.bin")) << dos;
     }
-    EXPECT_EQ(FileOnImage(image, "CONFIG.SYS"), "FILES=20\r\nBUFFERS=20\r\n");
+    EXPECT_EQ(FileOnImage(image, "CONFIG.SYS"), "SWITCHES=/F\r\nFILES=20\r\nBUFFERS=20\r\n");
     EXPECT_EQ(FileOnImage(image, "AUTOEXEC.BAT"),
               "@ECHO OFF\r\nPROMPT $P$G\r\n\\VIREN\\FONT866.COM\r\nCD \\VIREN\r\nLAUNCHER.COM\r\n");
     EXPECT_EQ(FileOnImage(image, "LICENSES/GPL-2.TXT"), dosLicence);
