@@ -15,8 +15,8 @@
 #include <string>
 
 #include "platform/host/call_recorder.h"
-#include "platform/host/controller.h"
-#include "platform/host/controller_record.h"
+#include "platform/host/runner.h"
+#include "platform/host/runner_record.h"
 #include "platform/host/dos_path.h"
 #include "platform/host/process_state.h"
 #include "platform/host/trace.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/host/bios.h"
-#include "platform/host/controller_record.h"
+#include "platform/host/runner_record.h"
 #include "platform/host/process_state.h"
 #include "platform/host/timer_chip.h"
 #include "platform/host/trace.h"
@@ -61,13 +61,13 @@ uint16_t WaitForKey(PcState& pc) {
       Trace("key").Num("key", key).End();
       return key;
     }
-    if (ControllerFeedsKeys(pc)) {
+    if (RunnerFeedsKeys(pc)) {
       usleep(2000);
       continue;
     }
     // No key will come: end the program as Ctrl-Break would, so that its exit
     // handlers run. A program that waits again all the same is stopped.
-    ControllerKeysExhausted(pc);
+    RunnerKeysExhausted(pc);
     pc.keysExhausted = 1;
     Trace("keys-exhausted").Num("wait", pc.keyWaits).End();
     if (++exhaustedWaits > 1) {

@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "testbed/pci_model/pci_bios_model.h"
+#include "model/pci/pci_bios_model.h"
+#include "platform/platform.h"
 
 namespace vpc {
 
@@ -18,7 +19,7 @@ constexpr int kMaxPciDevices = 64;
 constexpr int kPciImageBytes = pci_model::kPciImageHeaderBytes + kMaxPciDevices * pci_model::kPciImageDeviceBytes;
 constexpr int kMaxReadFaults = 8;
 constexpr int kPathBytes = 256;
-constexpr int kTextPageBytes = 4000;
+using platform::kTextPageBytes;
 constexpr int kTraceSecretBytes = 128;
 constexpr int kMaxRunRecords = 16;
 constexpr int kRunFileBytes = 32;
@@ -29,13 +30,20 @@ constexpr uint16_t kDefaultFreeParagraphs = 0x9C00;
 // program takes it and is then returned as key 0000h.
 constexpr uint16_t kCtrlBreakEntry = 0xFFFF;
 
+// How an injected fault shows: a read that returns the error, or a critical error
+// that DOS, after the run-time's Fail, answers as FreeDOS does for a sector it reads
+// through its sector buffer: a short read, or "file not found" for an open whose
+// directory entry lies in the failing sector.
+enum class FaultKind : uint8_t { kReadError, kCriticalRead, kCriticalOpen };
+
 struct ReadFault {
   char hostPath[kPathBytes];  // resolved host path of the file, "" when unused
   uint32_t afterBytes;
   uint16_t error;
+  FaultKind kind;
 };
 
-// One program run on the PC, for the controller's summary: kept from its exec to its end.
+// One program run on the PC, for the runner's summary: kept from its exec to its end.
 struct RunRecord {
   uint8_t depth;             // 0: the program viren-pc started
   uint8_t ended;
@@ -50,9 +58,9 @@ struct RunRecord {
 
 // What the PC keeps for the program that controls it (viren-pc) and for nothing else:
 // the programs run, for its summary; the page of the key wait its screenshot takes;
-// the terminal that feeds keys; the screen dump. Only controller.cpp reads or writes
-// it, from the events of controller_record.h.
-struct ControllerRecord {
+// the terminal that feeds keys; the screen dump. Only runner.cpp reads or writes
+// it, from the events of runner_record.h.
+struct RunnerRecord {
   uint32_t runCount;  // programs started, in the order they started
   RunRecord runs[kMaxRunRecords];
   uint8_t keptPage[kTextPageBytes];  // the page at the last key wait, or at wait `keptWait`
@@ -60,7 +68,7 @@ struct ControllerRecord {
   uint8_t keptBorder;
   uint32_t keptWait;        // 0: keep the last one
   uint8_t interactive;      // an empty key ring waits for the terminal instead of ending
-  int32_t controllerPid;    // the controller, while it feeds keys from a terminal
+  int32_t runnerPid;    // the runner (viren-pc), while it feeds keys from a terminal
   uint8_t screenDump;       // print the page at each key wait to standard output
   uint32_t exhaustedWait;   // the key wait that first found the script used up
   char exhaustedProgram[kRunFileBytes];
@@ -115,7 +123,7 @@ struct PcState {
   uint8_t keyClick;
   uint32_t keyWaits;
 
-  // PCI BIOS: a machine image (machine/pci_bios_model.h); empty: no PCI BIOS.
+  // PCI BIOS: a PCI image (model/pci/pci_bios_model.h); empty: no PCI BIOS.
   uint16_t pciImageSize;
   uint8_t pciImage[kPciImageBytes];
 
@@ -140,7 +148,7 @@ struct PcState {
   uint8_t traceSecretLength;
   uint8_t traceSkipped;      // kinds of trace lines left out (TraceKind bits)
 
-  ControllerRecord controller;
+  RunnerRecord runner;
 };
 
 // The PC this process runs on: the shared one when viren-pc made one, else a private

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "testbed/pci_model/pci_bios_model.h"
-#include "testbed/pci_model/pci_description.h"
+#include "model/pci/pci_bios_model.h"
+#include "model/pci/pci_description.h"
 #include "platform/host/bios.h"
 #include "platform/host/process_state.h"
 #include "platform/host/trace.h"

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/host/controller_record.h"
+#include "platform/host/runner_record.h"
 #include "platform/host/cp866.h"
 #include "platform/host/timer_chip.h"
 #include "platform/host/trace.h"
@@ -150,14 +150,14 @@ void ResetProgram() {
 void RecordKeyWait() {
   PcState& pc = Pc();
   pc.keyWaits++;
-  // What the trace and the controller show: the page with the launch token masked.
+  // What the trace and the runner show: the page with the launch token masked.
   uint8_t shown[kTextPageBytes];
   MaskedPage(pc.page, shown);
   if (Tracing()) {
     std::string lines = "[";
     for (int row = 0; row < 25; ++row) {
       uint8_t chars[80];
-      for (int column = 0; column < 80; ++column) chars[column] = shown[(row * 80 + column) * 2];
+      for (int column = 0; column < 80; ++column) chars[column] = shown[platform::CellOffset(column, row)];
       std::string text = Cp866ToUtf8(chars, 80);
       if (row) lines += ',';
       lines += '"';
@@ -180,7 +180,7 @@ void RecordKeyWait() {
         .End();
   }
   FlushTrace();
-  ControllerKeyWait(pc, shown);
+  RunnerKeyWait(pc, shown);
 }
 
 // Controls from outside the programs.

@@ -31,7 +31,7 @@ uint16_t TakeProgramBlock();
 void ResetKeyboardState();
 void ResetProcessState();
 
-// Called at every key wait: the trace, and the controller's record of it.
+// Called at every key wait: the trace, and the runner's record of it.
 void RecordKeyWait();
 
 // Moves a private PC into a shared mapping so that a child can attach to it.

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "testbed/pci_model/page_mask.h"
+#include "model/text_page/page_mask.h"
 #include "platform/host/pc_state.h"
 #include "platform/host/virtual_pc.h"
 

@@ -1,6 +1,6 @@
 // Control of the virtual PC from outside the programs: viren-pc and the tests. What
 // only viren-pc asks of it (a shared PC, terminal keys, its summary and screenshot)
-// is in controller.h.
+// is in runner.h.
 //
 // A host program runs on one virtual PC. viren-pc creates it as a shared mapping that
 // the launcher and its children attach to; a unit test that uses the platform
@@ -68,6 +68,14 @@ bool LoadHostPciDevices();
 // false when the path names no file. Error 0 stands for 30 (read fault).
 bool InjectReadFault(const char* dosPath, uint32_t afterBytes, uint16_t error);
 
+// The disk fails under the file at DOS path `dosPath` in a sector DOS reads through
+// its sector buffer: DOS raises a critical error, which the run-time's handler
+// answers with Fail, and then returns no error, as FreeDOS does. Past `afterBytes`
+// bytes a read comes back short; with `atOpen` the file's directory entry is in the
+// failing sector and the open comes back "file not found". The file calls report
+// either as platform.h says. false when the path names no file.
+bool InjectCriticalError(const char* dosPath, uint32_t afterBytes, bool atOpen = false);
+
 // The command tail the next program started on this PC receives (length byte,
 // characters, 0Dh are formed from `text` of `length` bytes).
 void SetCommandTail(const uint8_t* text, uint8_t length);
@@ -91,8 +99,8 @@ void SetTracePath(const char* path);
 void SetTraceKinds(uint8_t kinds);
 
 // The launch token: from now on every trace line, screen dump and page that this API
-// and controller.h hand out shows each exact occurrence of these bytes as
-// "<launch token>" (see testbed/pci_model/page_mask.h), in this process and in the
+// and runner.h hand out shows each exact occurrence of these bytes as
+// "<launch token>" (see model/text_page/page_mask.h), in this process and in the
 // programs it starts. At most 128 bytes; an empty secret masks nothing.
 void SetTraceMask(const uint8_t* secret, uint8_t length);
 

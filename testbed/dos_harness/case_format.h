@@ -27,7 +27,7 @@
 //                            64 KiB segment (a .COM program reaches no further)
 //   mask 56 49 52 ...        a secret (the launch token, up to 128 bytes) that no
 //                            screen in the log shows: its cells read "<launch token>"
-//                            and '*' (machine/page_mask.h)
+//                            and '*' (model/text_page/page_mask.h)
 //
 // Log (HARNESS.LOG), one record a line, numbers hexadecimal:
 //   start-mode MM            the video mode the target was started in (AH=0Fh, AL)
@@ -71,7 +71,7 @@
 
 #include <cstdint>
 
-#include "testbed/pci_model/pci_bios_model.h"
+#include "model/pci/pci_bios_model.h"
 
 namespace dosharness {
 
@@ -136,7 +136,7 @@ constexpr uint8_t kGuardByte = 0xA5;
 // Key waits with the script used up before the harness ends the child itself.
 constexpr int kExhaustedWaitLimit = 8;
 
-// The PCI image (PCI.BIN) is laid out as testbed/pci_model/pci_bios_model.h says; the
+// The PCI image (PCI.BIN) is laid out as model/pci/pci_bios_model.h says; the
 // harness holds one of up to this many bytes.
 constexpr uint16_t kPciMaxImageBytes = pci_model::kPciImageMaxBytes;
 

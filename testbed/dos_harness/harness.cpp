@@ -8,8 +8,8 @@
 // Every vector it hooked is put back before it ends.
 #include <cstdint>
 
-#include "testbed/pci_model/page_mask.h"
-#include "testbed/pci_model/pci_bios_model.h"
+#include "model/text_page/page_mask.h"
+#include "model/pci/pci_bios_model.h"
 #include "platform/platform.h"
 #include "runtime/number.h"
 #include "runtime/program.h"

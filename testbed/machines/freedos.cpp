@@ -24,7 +24,7 @@
 #include "testbed/run/run_folder.h"
 #include "testbed/run/spawn.h"
 #include "testbed/dos_harness/case_format.h"
-#include "testbed/pci_model/pci_description.h"
+#include "model/pci/pci_description.h"
 
 #ifndef VIREN_FREEDOS_FLOPPY
 #error "VIREN_FREEDOS_FLOPPY must name the FreeDOS boot floppy"

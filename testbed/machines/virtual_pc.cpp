@@ -173,7 +173,7 @@ std::string VirtualPc::CannotObserve(Observation what) const {
 }
 
 int VirtualPc::MemoryNeed(const std::string& program) const {
-  return NeedInFile(std::string(VIREN_HOST_BUILD) + "/needs/dist/" + HostProgram(dist_, program));
+  return NeedInFile(std::string(VIREN_HOST_BUILD) + "/needs/dist/" + HostProgram(dist_, program) + ".need");
 }
 
 RunResult VirtualPc::Run(const Scenario& scenario) const {

@@ -10,7 +10,7 @@
 #include "testbed/run/launch_token.h"
 #include "testbed/run/run_folder.h"
 #include "testbed/dos_harness/case_format.h"
-#include "testbed/pci_model/pci_description.h"
+#include "model/pci/pci_description.h"
 
 #ifndef VIREN_DOS_BUILD
 #error "VIREN_DOS_BUILD must name the dos build tree"
@@ -130,7 +130,7 @@ std::string DosHarnessMachine::CannotObserve(Observation what) const {
 }
 
 int DosHarnessMachine::MemoryNeed(const std::string& program) const {
-  return NeedInFile((DosBuild() / "needs" / "dist" / program).string());
+  return NeedInFile((DosBuild() / "needs" / "dist" / (program + ".need")).string());
 }
 
 std::string HarnessCaseText(const Scenario& scenario, const std::string& pciImage, std::string& error) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/identity.h"
-#include "platform/host/controller.h"
+#include "platform/host/runner.h"
 #include "platform/host/dos_path.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
@@ -37,27 +37,29 @@ current directory of the run. The folder is --dir, or the folder PROGRAM names
 there, or else the folder viren-pc itself is in.
 
 A headless run ends with a summary on standard error: each program run with its
-tail and how it ended (a program that could not start with its DOS error), what
-became of the key script, and the run-time error reports printed.
+tail and how it ended (a program that could not start with its DOS error, the
+last line of one that ended on a run-time error or too little memory), what
+became of the key script.
 
 On a terminal (curses) the text page is drawn in its colours, inside a frame of
-the border colour when the terminal has 82x27 cells or more, without the frame at
-80x25, and a line saying the size needed when it is smaller; it is drawn anew
+the border colour when the terminal has 82x27 cells or more, without the frame
+at 80x25, and a line saying the size needed when it is smaller; it is drawn anew
 when the terminal is resized. Keys go to the program: arrows, PageUp, PageDown,
 Home, End, Ins, Del, Enter, Esc, Tab, Backspace, F1-F12, letters, digits,
-Cyrillic letters (typed as CP866), Alt+letter such as Alt-X, Alt-N and Alt-M
-(or Esc then the letter), Ctrl+letter (Ctrl-C gives 2E03h). Ctrl-\ sends Ctrl-Break. Ctrl-] stops viren-pc
-and every program on the virtual PC (exit status 130). The terminal is given back
-as it was on every way out.
+Cyrillic letters (typed as CP866), Alt+letter such as Alt-X, Alt-N and Alt-M (or
+Esc then the letter), Ctrl+letter (Ctrl-C gives 2E03h). Ctrl-\ sends Ctrl-Break.
+Ctrl-] stops viren-pc and every program on the virtual PC (exit status 130).
+The terminal is given back as it was on every way out.
 
 Options:
-  --keys SCRIPT        run headless and type SCRIPT at the key waits: items separated
-                       by commas, each a key name (Up Down Left Right PgUp PgDn Home
-                       End Ins Del Enter Esc Tab Space Backspace F1-F12 Alt-X Ctrl-C
-                       Break Comma, 0xHHHH for any code), a single character, or
-                       'text' in single quotes. Example: --keys "Down,Down,Enter".
-                       A key wait after the last key ends the program as Ctrl-Break
-                       does (its exit handlers run); a second one stops it with 255.
+  --keys SCRIPT        run headless and type SCRIPT at the key waits: items
+                       separated by commas, each a key name (Up Down Left Right
+                       PgUp PgDn Home End Ins Del Enter Esc Tab Space Backspace
+                       F1-F12 Alt-X Ctrl-C Break Comma, 0xHHHH for any code), a
+                       single character, or 'text' in single quotes. Example:
+                       --keys "Down,Down,Enter". A key wait after the last key
+                       ends the program as Ctrl-Break does (its exit handlers
+                       run); a second one stops it with 255.
   --headless           run without the terminal view, even on a terminal
   --dir FOLDER         the installation folder (see above)
   --pci FILE|none|host the PCI BIOS: a PCI description file (see
@@ -77,27 +79,33 @@ Options:
                        start and end are always there.
   --screen-dump        print the text page on standard output at each key wait
   --fail-read PATH:OFFSET[:ERROR]
-                       reads of the file at DOS path PATH that would go past OFFSET
-                       bytes fail with DOS error ERROR (default 30); OFFSET and ERROR
-                       are decimal or 0x-prefixed hexadecimal; may be repeated
-  --tail TEXT          the command tail PROGRAM receives (default empty); \xHH in
-                       TEXT stands for the byte HH, \\ for a backslash
+                       reads of the file at DOS path PATH that would go past
+                       OFFSET bytes fail with DOS error ERROR (default 30);
+                       OFFSET and ERROR are decimal or 0x-prefixed hexadecimal;
+                       may be repeated
+  --tail TEXT          the command tail PROGRAM receives (default empty); \xHH
+                       in TEXT stands for the byte HH, \\ for a backslash, and
+                       the words <launch token> for this build's launch token
+                       (--tail "<launch token> STANDART" starts START.DLL as the
+                       launcher does)
   --free-memory BYTES  the largest free block, where PROGRAM is loaded (default
-                       638976); whole paragraphs of 16 bytes count, at most 655360
+                       638976); whole paragraphs of 16 bytes count, at most
+                       655360
   --video-mode N       the video mode at power-on (default 3)
-  --timer-mode N       channel 0 of the timer programmed to mode N (0-5) before the run
-  --screenshot FILE    write a PNG of the text page at the last key wait (or, when
-                       there was none, at the end) in the CP866 8x16 console font,
-                       framed in the border colour of that moment
-  --screenshot-wait N  take the screenshot at key wait N (1-based) instead; a run
-                       with fewer key waits writes none and exits with 125
+  --timer-mode N       channel 0 of the timer programmed to mode N (0-5) before
+                       the run
+  --screenshot FILE    write a PNG of the text page at the last key wait (or,
+                       when there was none, at the end) in the CP866 8x16
+                       console font, framed in the border colour of that moment
+  --screenshot-wait N  take the screenshot at key wait N (1-based) instead; a
+                       run with fewer key waits writes none and exits with 125
   --font FILE          the PSF font for --screenshot (default
                        /usr/share/consolefonts/cp866-8x16.psf.gz)
   --help               show this text
   --version            show viren-pc's version
 
-An option's value comes after it or after an equals sign: --pci FILE, --pci=FILE.
-Paths are taken from the folder viren-pc was started in.
+An option's value comes after it or after an equals sign: --pci FILE or
+--pci=FILE. Paths are taken from the folder viren-pc was started in.
 
 Exit status:
   the program's exit code (the launcher's is always 0)
@@ -180,15 +188,16 @@ Options ParseOptions(int argc, char** argv) {
   CLI::App app("", "viren-pc");
   tools::SetUpCommandLine(app, kHelp);
   std::string keys, traceEvents, videoMode, timerMode, screenshotWait, freeMemory;
-  tools::Check(app.add_option("--keys", keys), "SCRIPT", [](const std::string& script) {
+  // An empty script is a headless run that types no key.
+  tools::AllowEmpty(tools::Check(app.add_option("--keys", keys), "SCRIPT", [](const std::string& script) {
     std::vector<uint16_t> parsed;
     std::string error;
     return viren_pc::ParseKeyScript(script, parsed, error) ? std::string() : error;
-  });
+  }));
   app.add_flag("--headless", options.headless);
-  app.add_option("--pci", options.pci);
-  app.add_option("--dir", options.dir);
-  app.add_option("--trace", options.trace);
+  app.add_option("--pci", options.pci)->type_name("FILE|none|host");
+  app.add_option("--dir", options.dir)->type_name("FOLDER");
+  app.add_option("--trace", options.trace)->type_name("FILE");
   tools::Check(app.add_option("--trace-events", traceEvents), "KINDS", [](const std::string& list) {
     std::string error;
     ParseTraceKinds(list, error);
@@ -201,15 +210,15 @@ Options ParseOptions(int argc, char** argv) {
                  return viren_pc::ParseReadFault(text, fault) ? std::string()
                                                               : "PATH:OFFSET[:ERROR], not '" + text + "'";
                });
-  tools::Check(app.add_option("--tail", options.tail), "TEXT", [](const std::string& text) {
-    return viren_pc::UnescapeTail(text).size() > 126 ? std::string("at most 126 bytes") : std::string();
-  });
+  tools::AllowEmpty(tools::Check(app.add_option("--tail", options.tail), "TEXT", [](const std::string& text) {
+    return viren_pc::TailOf(text).size() > 126 ? std::string("at most 126 bytes") : std::string();
+  }));
   NumberFrom(app.add_option("--free-memory", freeMemory), 0, 655360, "0 to 655360 bytes");
   NumberFrom(app.add_option("--video-mode", videoMode), 0, 0x7F, "a mode from 0 to 7Fh");
   NumberFrom(app.add_option("--timer-mode", timerMode), 0, 5, "a mode from 0 to 5");
-  app.add_option("--screenshot", options.screenshot);
+  app.add_option("--screenshot", options.screenshot)->type_name("FILE");
   NumberFrom(app.add_option("--screenshot-wait", screenshotWait), 1, 1000000, "a key wait from 1");
-  app.add_option("--font", options.font);
+  app.add_option("--font", options.font)->type_name("FILE");
   app.add_option("PROGRAM", options.program);
   tools::ParseCommandLine(app, argc, argv);
 
@@ -223,7 +232,7 @@ Options ParseOptions(int argc, char** argv) {
     std::string error;
     options.traceKinds = ParseTraceKinds(traceEvents, error);
   }
-  options.tail = viren_pc::UnescapeTail(options.tail);
+  options.tail = viren_pc::TailOf(options.tail);
   if (viren_pc::ParseNumber(freeMemory, number)) options.freeMemory = static_cast<long>(number);
   if (viren_pc::ParseNumber(videoMode, number)) options.videoMode = static_cast<int>(number);
   if (viren_pc::ParseNumber(timerMode, number)) options.timerMode = static_cast<int>(number);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace viren_pc {
 
@@ -38,5 +39,9 @@ ViewLayout LayoutFor(int columns, int rows);
 
 // The line shown instead of the page on a terminal too small for it, cut to `columns`.
 std::string SizeMessage(int columns, int rows);
+
+// SizeMessage as the terminal shows it: where its short form does not fit one line,
+// that form broken at blanks over the rows there are, each line cut to `columns`.
+std::vector<std::string> SizeMessageLines(int columns, int rows);
 
 }  // namespace viren_pc

@@ -57,7 +57,10 @@ std::string Outcome(const vpc::ProgramRun& run) {
   const uint8_t type = static_cast<uint8_t>(run.returnCode >> 8);
   std::string text = "exit code " + std::to_string(code);
   if (type) text += " (termination type " + std::to_string(type) + ")";
-  const std::string report = RuntimeErrorReport(run.endPage, code);
+  // A program that ends without a page of its own leaves its last words on the
+  // page: its run-time error report, or the line saying it had too little memory.
+  std::string report = RuntimeErrorReport(run.endPage, code);
+  if (report.empty()) report = RowStartingWith(run.endPage, "Not enough memory for ");
   if (!report.empty()) text += ": " + report;
   return text;
 }

@@ -21,7 +21,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/host/controller.h"
+#include "platform/host/runner.h"
 #include "platform/host/cp866.h"
 #include "platform/host/virtual_pc.h"
 #include "tools/viren-pc/keys.h"
@@ -259,7 +259,8 @@ class View {
     if (layout.fit == ViewFit::kTooSmall) {
       erase();
       curs_set(0);
-      mvaddstr(0, 0, SizeMessage(columns, rows).c_str());
+      int row = 0;
+      for (const std::string& line : SizeMessageLines(columns, rows)) mvaddstr(row++, 0, line.c_str());
       refresh();
       return;
     }

@@ -3,48 +3,28 @@
 
 #include <random>
 
+#include "tests/support/dos_lines.h"
 #include "tests/support/strings.h"
 
 namespace name_database {
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kCtrlZ = '\x1A';
-
-// The file's lines as the rules read them, one at a time until the file has ended.
-std::vector<std::string> Lines(const std::string& file) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < file.size() && file[at] != kCtrlZ) {
-    std::string line;
-    while (at < file.size() && file[at] != kCr && file[at] != kCtrlZ) {
-      if (line.size() < 255) line += file[at];
-      ++at;
-    }
-    if (at < file.size() && file[at] == kCr) {
-      ++at;
-      if (at < file.size() && file[at] == kLf) ++at;
-    }
-    lines.push_back(line);
-  }
-  return lines;
+bool KindIs(const ModelRecord& record, const std::string& kind) {
+  return kind.size() == 1 && record.hasKind && record.kind == kind[0];
 }
 
-struct Record {
-  bool hasKind = false;
-  char kind = 0;
-  std::string key;
-  std::string name;
-};
+bool Passes(const ModelRecord& record, char filter) {
+  return filter == ' ' || (!record.name.empty() && record.name[0] == filter);
+}
 
-// Three lines a record; a record the file's end cuts short has empty lines.
-std::vector<Record> Records(const std::string& file) {
-  std::vector<std::string> lines = Lines(file);
+}  // namespace
+
+std::vector<ModelRecord> ModelRecords(const std::string& file) {
+  std::vector<std::string> lines = test_support::DosLines(file);
   while (lines.size() % 3 != 0) lines.emplace_back();
-  std::vector<Record> records;
+  std::vector<ModelRecord> records;
   for (size_t i = 0; i < lines.size(); i += 3) {
-    Record record;
+    ModelRecord record;
     record.hasKind = lines[i].size() >= 2;
     if (record.hasKind) record.kind = static_cast<char>(lines[i][1] - lines[i][0]);
     record.key = lines[i + 1];
@@ -54,42 +34,36 @@ std::vector<Record> Records(const std::string& file) {
   return records;
 }
 
-bool KindIs(const Record& record, const std::string& kind) {
-  return kind.size() == 1 && record.hasKind && record.kind == kind[0];
-}
-
-bool Passes(const Record& record, char filter) {
-  return filter == ' ' || (!record.name.empty() && record.name[0] == filter);
-}
-
-}  // namespace
-
-
-std::string ModelVendorName(const std::string& file, const VendorQuery& query) {
-  for (const Record& record : Records(file)) {
-    if (KindIs(record, std::string(query.kind)) && record.key == std::string(query.vendorKey) &&
-        Passes(record, static_cast<char>(query.filter))) {
-      return record.name;
-    }
+std::string ModelVendorName(const std::string& file, const std::string& kind, const std::string& vendorKey,
+                            char filter) {
+  for (const ModelRecord& record : ModelRecords(file)) {
+    if (KindIs(record, kind) && record.key == vendorKey && Passes(record, filter)) return record.name;
   }
   return "";
 }
 
-std::string ModelDeviceName(const std::string& file, const DeviceQuery& query) {
+std::string ModelDeviceName(const std::string& file, const std::string& kind, const std::string& deviceKey,
+                            const std::string& vendorKey, const std::string& vendorName, char filter) {
   bool vendorMet = false;
-  for (const Record& record : Records(file)) {
+  for (const ModelRecord& record : ModelRecords(file)) {
     const bool isVendor = record.hasKind && record.kind == 'V';
     if (vendorMet) {
-      if (KindIs(record, std::string(query.kind)) && record.key == std::string(query.deviceKey) &&
-          Passes(record, static_cast<char>(query.filter))) {
-        return record.name;
-      }
+      if (KindIs(record, kind) && record.key == deviceKey && Passes(record, filter)) return record.name;
       if (isVendor) return "";
-    } else if (isVendor && record.key == std::string(query.vendorKey) && record.name == std::string(query.vendorName)) {
+    } else if (isVendor && record.key == vendorKey && record.name == vendorName) {
       vendorMet = true;
     }
   }
   return "";
+}
+
+std::string ModelVendorName(const std::string& file, const VendorQuery& query) {
+  return ModelVendorName(file, query.kind, query.vendorKey, static_cast<char>(query.filter));
+}
+
+std::string ModelDeviceName(const std::string& file, const DeviceQuery& query) {
+  return ModelDeviceName(file, query.kind, query.deviceKey, query.vendorKey, query.vendorName,
+                         static_cast<char>(query.filter));
 }
 
 std::string ModelDigestRow(const std::string& file) {
@@ -115,7 +89,7 @@ std::string Record3(const std::string& kind, const std::string& key, const std::
 }
 
 // The system's controller and its neighbours, as a file ends with them.
-std::string ControllerRecords(const std::string& end = "\r\n") {
+std::string RunnerRecords(const std::string& end = "\r\n") {
   return Record3(kV, "4B57", "Kestrelwyck Inc", end) + Record3(kD, "0001", "Kestrelwyck device one", end) +
          Record3(kD, "4D52", "MORAY Pentium PCI Chipset (KWX)", end) + Record3(kV, "1234", "Other Vendor", end) +
          Record3(kD, "0001", "Other device one", end) + Record3(kD, "4D52", "Other MORAY", end) +
@@ -146,34 +120,34 @@ std::vector<GeneratedFile> GeneratedFiles() {
   auto add = [&files](const std::string& name, const std::string& bytes) { files.push_back({name, bytes}); };
 
   add("empty file", "");
-  add("only a Ctrl-Z", "\x1A" + ControllerRecords());
-  add("CR LF line ends", ControllerRecords());
-  add("CR line ends", ControllerRecords("\r"));
-  add("lone LF ends nothing: the kind line runs into the key", "!w\n4B57\r\nKestrelwyck Inc\r\n" + ControllerRecords());
-  add("lone LF in the key line", Record3(kV, "4B57\n", "Wrong") + ControllerRecords());
-  add("CR CR LF: an empty line after the line end", "!w\r\r\n4B57\r\nKestrelwyck Inc\r\n" + ControllerRecords());
-  add("name line of exactly 255", Record3(kV, "4B57", std::string(255, 'K')) + ControllerRecords());
-  add("name line of 256", Record3(kV, "4B57", std::string(256, 'K')) + ControllerRecords());
-  add("key line of 300", Record3(kV, "4B57" + std::string(296, 'x'), "Wrong") + ControllerRecords());
-  add("kind line of 1000", Record3("!w" + std::string(998, 'w'), "4B57", "Kind line long") + ControllerRecords());
-  add("kind lines of 0 and 1 characters", Record3("", "4B57", "No kind") + Record3("!", "4B57", "One") + ControllerRecords());
+  add("only a Ctrl-Z", "\x1A" + RunnerRecords());
+  add("CR LF line ends", RunnerRecords());
+  add("CR line ends", RunnerRecords("\r"));
+  add("lone LF ends nothing: the kind line runs into the key", "!w\n4B57\r\nKestrelwyck Inc\r\n" + RunnerRecords());
+  add("lone LF in the key line", Record3(kV, "4B57\n", "Wrong") + RunnerRecords());
+  add("CR CR LF: an empty line after the line end", "!w\r\r\n4B57\r\nKestrelwyck Inc\r\n" + RunnerRecords());
+  add("name line of exactly 255", Record3(kV, "4B57", std::string(255, 'K')) + RunnerRecords());
+  add("name line of 256", Record3(kV, "4B57", std::string(256, 'K')) + RunnerRecords());
+  add("key line of 300", Record3(kV, "4B57" + std::string(296, 'x'), "Wrong") + RunnerRecords());
+  add("kind line of 1000", Record3("!w" + std::string(998, 'w'), "4B57", "Kind line long") + RunnerRecords());
+  add("kind lines of 0 and 1 characters", Record3("", "4B57", "No kind") + Record3("!", "4B57", "One") + RunnerRecords());
   add("keys not four characters", Record3(kV, "4B5", "Short") + Record3(kV, "4B57 ", "Blank") +
-                                      Record3(kV, "4b57", "Lower") + ControllerRecords());
+                                      Record3(kV, "4b57", "Lower") + RunnerRecords());
   add("duplicates", Record3(kV, "4B57", "Kestrelwyck Inc") + Record3(kD, "4D52", "First device") +
-                        Record3(kD, "4D52", "Second device") + Record3(kV, "4B57", "Second vendor") + ControllerRecords());
+                        Record3(kD, "4D52", "Second device") + Record3(kV, "4B57", "Second vendor") + RunnerRecords());
   add("device before its vendor", Record3(kD, "4D52", "Before") + Record3(kV, "4B57", "Kestrelwyck Inc") +
                                       Record3(kV, "1234", "Other Vendor") + Record3(kD, "4D52", "Later vendor's"));
   add("other kinds between", Record3("!x", "4B57", "Kind W") + Record3(kV, "4B57", "Kestrelwyck Inc") +
                                  Record3("!x", "4D52", "Kind W device") + Record3("0t", "4D52", "D by another pair"));
-  add("Ctrl-Z inside the vendor name", Record3(kV, "4B57", "Kest\x1Arelwyck Inc") + ControllerRecords());
-  add("Ctrl-Z inside the key", Record3(kV, "4B\x1A" "57", "Kestrelwyck Inc") + ControllerRecords());
-  add("Ctrl-Z after the key line", "!w\r\n4B57\r\n\x1A" + ControllerRecords());
-  add("Ctrl-Z between CR and LF", "!w\r\n4B57\r\nKestrelwyck Inc\r\x1A\n" + ControllerRecords());
+  add("Ctrl-Z inside the vendor name", Record3(kV, "4B57", "Kest\x1Arelwyck Inc") + RunnerRecords());
+  add("Ctrl-Z inside the key", Record3(kV, "4B\x1A" "57", "Kestrelwyck Inc") + RunnerRecords());
+  add("Ctrl-Z after the key line", "!w\r\n4B57\r\n\x1A" + RunnerRecords());
+  add("Ctrl-Z between CR and LF", "!w\r\n4B57\r\nKestrelwyck Inc\r\x1A\n" + RunnerRecords());
   add("Ctrl-Z inside the device name", Record3(kV, "4B57", "Kestrelwyck Inc") + "!e\r\n4D52\r\nMORAY\x1A rest\r\n");
   add("cut after the key, no CR", "!w\r\n4B57");
   add("cut after the key line", "!w\r\n4B57\r\n");
   add("cut inside the name", Record3(kV, "4B57", "Kestrelwyck Inc") + "!e\r\n4D52\r\nMORAY Pent");
-  add("cut after a lone CR", ControllerRecords() + "\r");
+  add("cut after a lone CR", RunnerRecords() + "\r");
   // Key lines that begin like the keys asked for, one, two and three characters the
   // same, and ones that hold the whole key with more after it, before the right ones.
   auto nearKeys = [](const std::string& end) {
@@ -189,7 +163,7 @@ std::vector<GeneratedFile> GeneratedFiles() {
   };
   add("keys that begin like the ones asked for", nearKeys("\r\n"));
   add("keys that begin like the ones asked for, CR line ends", nearKeys("\r"));
-  add("name line longer than a block", Record3(kV, "1111", std::string(40000, 'L')) + ControllerRecords());
+  add("name line longer than a block", Record3(kV, "1111", std::string(40000, 'L')) + RunnerRecords());
   add("vendor name line longer than a block", Record3(kV, "ABCD", std::string(40000, 'N')) +
                                                   Record3(kD, "4D52", "Under the longest name"));
 
@@ -198,7 +172,7 @@ std::vector<GeneratedFile> GeneratedFiles() {
   // The vendor record R = "!w" CR LF "4B57" CR LF "Kestrelwyck Inc" CR LF: its kind
   // line's LF is byte 3, the key's "5" byte 6, the name's CR byte 25 and LF byte 26.
   const std::string vendor = Record3(kV, "4B57", "Kestrelwyck Inc");
-  const std::string after = Record3(kD, "4D52", "MORAY Pentium PCI Chipset (KWX)") + ControllerRecords();
+  const std::string after = Record3(kD, "4D52", "MORAY Pentium PCI Chipset (KWX)") + RunnerRecords();
   for (size_t edge : {size_t{4096}, size_t{32768}, size_t{65536}}) {
     const std::string at = " at " + std::to_string(edge);
     add("record starts at the edge" + at, Across(edge, 0, vendor + after));
@@ -240,7 +214,7 @@ std::vector<GeneratedFile> GeneratedFiles() {
       bytes += name + ends[pick(ends.size())];
       if (pick(4000) == 0) bytes.insert(bytes.size() - pick(std::min<size_t>(bytes.size(), 30)), "\x1A");
     }
-    if (n % 3 == 0) bytes += ControllerRecords(ends[pick(ends.size())]);
+    if (n % 3 == 0) bytes += RunnerRecords(ends[pick(ends.size())]);
     if (n % 4 == 1) bytes.resize(bytes.size() - pick(std::min<size_t>(bytes.size(), 40)));
     add("random file " + std::to_string(n), bytes);
   }

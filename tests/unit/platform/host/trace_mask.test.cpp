@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "testbed/pci_model/page_mask.h"
+#include "model/text_page/page_mask.h"
 #include "platform/host/trace.h"
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"

@@ -34,7 +34,7 @@ using Outcome = test_support::CommandResult;  // standard output and error toget
 
 // Runs `command` with `sh` in `folder`.
 Outcome RunIn(const fs::path& folder, const std::string& command) {
-  return test_support::RunCommand("cd '" + folder.string() + "' && " + command + " 2>&1");
+  return test_support::RunCommand("cd " + test_support::ShellQuoted(folder.string()) + " && " + command + " 2>&1");
 }
 
 // Every byte value, then a tag, so that each file differs and no byte is lost.
@@ -279,17 +279,19 @@ TEST_F(MakeDisk, RefusesWhatItCannotDoWithoutWritingAnything) {
     std::string message;
   };
   const Case cases[] = {
-      {"", 2, "no OUTPUT.img given"},
+      {"", 2, "make-disk: needs one OUTPUT.img"},
       {"--bogus x.img", 2, "unknown option --bogus"},
       {"--hard-disk=yes x.img", 2, "--hard-disk takes no value"},
-      {"--pcidat", 2, "--pcidat needs a value"},
-      {"--dist dist x.img y.img", 2, "one OUTPUT.img only"},
-      {"--dist dist --pcidat missing.dat x.img", 1, "cannot read missing.dat"},
-      {"--dist dist --inf missing.inf x.img", 1, "cannot read missing.inf"},
-      {"--dist no-such-dist x.img", 1, "no installation folder no-such-dist"},
-      {"--dist broken x.img", 1, "no LAUNCHER.COM in broken"},
+      {"--pcidat", 2, "--pcidat needs FILE"},
+      {"--pcidat --force x.img", 2, "--pcidat needs FILE, not the option --force"},
+      {"--dist dist x.img y.img", 2, "at most one OUTPUT.img, not also 'y.img'"},
+      {"--dist dist --pcidat missing.dat x.img", 2, "--pcidat: no file missing.dat"},
+      {"--dist dist --inf missing.inf x.img", 2, "--inf: no file missing.inf"},
+      {"--dist dist --pcidat=dist x.img", 2, "--pcidat: dist is a folder, not a file"},
+      {"--dist no-such-dist x.img", 2, "--dist: no folder no-such-dist"},
+      {"--dist broken x.img", 1, "no LAUNCHER.COM in /"},
       {"--dist dist no-such-folder/x.img", 1, "no folder no-such-folder"},
-      {"--dist dist a-folder.img", 1, "a-folder.img is a folder"},
+      {"--dist dist a-folder.img", 2, "a-folder.img is a folder"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = MakeDiskIn(c.arguments);

@@ -1,5 +1,5 @@
 // The PCI description reader.
-#include "testbed/pci_model/pci_description.h"
+#include "model/pci/pci_description.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,9 @@
-// What the program that controls the virtual PC (viren-pc) asks of it beyond what a
-// program or a test does: the one way its own features reach the platform layer. It
-// shares the PC with the programs it starts, feeds keys from a terminal, keeps the
-// page of one key wait for its screenshot, prints a screen dump at each key wait,
-// and reads back which programs ran and how each ended, for its summary.
+// What the runner, the program that runs the virtual PC (viren-pc), asks of it
+// beyond what a program or a test does: the one way its own features reach the
+// platform layer. It shares the PC with the programs it starts, feeds keys from a
+// terminal, keeps the page of one key wait for its screenshot, prints a screen dump
+// at each key wait, and reads back which programs ran and how each ended, for its
+// summary.
 #pragma once
 
 #include <cstdint>

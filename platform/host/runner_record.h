@@ -1,6 +1,6 @@
-// The events of the virtual PC that the controller's record (pc_state.h,
-// ControllerRecord) is kept from: the rest of the PC reports them here and keeps
-// nothing of the controller's itself.
+// The events of the virtual PC that the runner's record (pc_state.h,
+// RunnerRecord) is kept from: the rest of the PC reports them here and keeps
+// nothing of the runner's itself.
 #pragma once
 
 #include <cstddef>
@@ -11,11 +11,11 @@
 namespace vpc {
 
 // A key wait, with the page as the trace shows it (the launch token masked).
-void ControllerKeyWait(PcState& pc, const uint8_t* shownPage);
-// Whether the controller feeds keys from a terminal now, so that an empty ring waits.
-bool ControllerFeedsKeys(const PcState& pc);
+void RunnerKeyWait(PcState& pc, const uint8_t* shownPage);
+// Whether the runner feeds keys from a terminal now, so that an empty ring waits.
+bool RunnerFeedsKeys(const PcState& pc);
 // A key wait found the script used up.
-void ControllerKeysExhausted(PcState& pc);
+void RunnerKeysExhausted(PcState& pc);
 
 // The run record of a program being started (nullptr past the PC's room), and its
 // end: the exec's error, or its return code and the signal that killed it.
