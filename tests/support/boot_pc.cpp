@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -296,6 +297,7 @@ class BochsPc : public Pc {
     }
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // it ignores SIGTERM; it never outlives the test
       dup2(input[0], 0);
       dup2(output[1], 1);
       dup2(output[1], 2);
@@ -343,9 +345,10 @@ class BochsPc : public Pc {
 
   double Seconds() override {
     if (!Command("ptime")) return -1;
+    const size_t at = output_.rfind("ptime: ");
     std::smatch ticks;
-    const std::string tail = output_.substr(output_.rfind("ptime: ") == std::string::npos ? 0 : output_.rfind("ptime: "));
-    if (!std::regex_search(tail, ticks, std::regex("ptime: ([0-9]+)"))) return -1;
+    const std::string tail = at == std::string::npos ? "" : output_.substr(at);
+    if (!std::regex_search(tail, ticks, std::regex("^ptime: ([0-9]+)"))) return -1;
     return static_cast<double>(std::stoll(ticks[1].str())) / kBochsIps;
   }
 

@@ -219,9 +219,12 @@ TEST_F(MakeDisk, BootableImagesHoldFreeDosAndTheInstallationInViren) {
     }
   }
 
-  const Outcome noMbr = MakeDiskIn("--bootable --hard-disk --mbr missing.bin --dist dist x.img");
-  EXPECT_EQ(noMbr.status, 1);
-  EXPECT_NE(noMbr.output.find("no 512-byte master boot record missing.bin"), std::string::npos) << noMbr.output;
+  // A master boot record that is not one sector: refused, nothing written.
+  WriteFile(folder_ / "short.bin", mbr.substr(0, 446));
+  const Outcome shortMbr = MakeDiskIn("--bootable --hard-disk --mbr short.bin --dist dist x.img");
+  EXPECT_EQ(shortMbr.status, 1);
+  EXPECT_NE(shortMbr.output.find("no 512-byte master boot record "), std::string::npos) << shortMbr.output;
+  EXPECT_NE(shortMbr.output.find("short.bin"), std::string::npos) << shortMbr.output;
   EXPECT_FALSE(fs::exists(folder_ / "x.img"));
 }
 
