@@ -35,6 +35,13 @@ struct Registers {
 // and out. Other vectors are not served.
 void BiosCall(uint8_t vector, Registers& regs);
 
+// Loads `count` character shapes of `height` bytes each (bit 7 the leftmost pixel),
+// from character `first` on, into block 0 of the VGA's character generator: int 10h
+// AX=1110h with ES:BP at `glyphs`, a far pointer that Registers cannot carry. Only a
+// VGA (or EGA) BIOS serves it; whether one is there is the caller's question (int 10h
+// AX=1A00h through BiosCall).
+void BiosLoadFont(const uint8_t* glyphs, uint16_t count, uint16_t first, uint8_t height);
+
 // Ports and the CPU's interrupt flag.
 uint8_t InByte(uint16_t port);
 // Two reads of one port as a 16-bit value, the first the low byte: how an 8254

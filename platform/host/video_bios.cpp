@@ -155,6 +155,12 @@ void VideoBios(platform::Registers& r) {
       if (al == 0x01) SetBorder(pc, High(r.ebx));
       if (al == 0x08) SetHigh(r.ebx, pc.border);
       break;
+    case 0x1A:  // display combination: a VGA with a colour display
+      if (al == 0x00) {
+        SetLow(r.eax, 0x1A);
+        r.ebx = (r.ebx & ~0xFFFFu) | 0x08;
+      }
+      break;
     default:
       break;
   }

@@ -34,7 +34,8 @@ using test_support::Cp866;
 
 // The hard-disk image's partition, as make-disk lays it out: from the second track.
 constexpr char kPartitionOffset[] = "@@32256";
-const char* const kInstalledPrograms[] = {"LAUNCHER.COM", "START.DLL", "BLINKMOD.DLL", "VIRMAIN.DLL"};
+const char* const kInstalledPrograms[] = {"LAUNCHER.COM", "START.DLL", "BLINKMOD.DLL", "VIRMAIN.DLL",
+                                          "FONT866.COM"};
 
 // Runs `command` with sh, without input; its output and errors together.
 test_support::CommandResult Shell(const std::string& command) {

@@ -51,6 +51,8 @@ const Command kCommands[] = {
      "/etc/hostname is not a folder"},
     {"bench/testbed/run-memory", "bench/testbed/run-memory", nullptr, "5 /etc/hostname",
      "/etc/hostname is not a folder"},
+    {"bench/boot_disk/run-boot-time", "bench/boot_disk/run-boot-time", nullptr, "/etc/hostname",
+     "/etc/hostname is not a folder"},
     {"fuzz/run-fuzzers", "fuzz/run-fuzzers", "--build-dir", nullptr, nullptr},
     {"viren-pc", VIREN_PC, "--pci", "--pci /", "--pci: /: is a folder"},
     {"dos-run", DOS_RUN, "--pcidat", "--inf=/", "--inf: / is a folder, not a file"},
