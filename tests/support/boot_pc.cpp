@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/host/cp866.h"
-#include "testbed/run/dos_harness.h"
+#include "testbed/machines/dos_harness_machine.h"
 #include "testbed/run/spawn.h"
 #include "tests/support/command.h"
 

@@ -60,9 +60,12 @@ std::unique_ptr<boot_pc::Pc> Start(Emulator emulator, const fs::path& image, Dis
                                      : boot_pc::StartBochs(image, disk, folder, error);
 }
 
-// The start menu: its title box's title on row 7 (the start menu's layout).
+// The whole start menu: its title box's title on row 7 and its two lines, which
+// START.DLL paints last (a page read between the two is a menu half painted).
 bool IsStartMenu(const Page& page) {
-  return page.Text(21, 7, 38) == Cp866("[ Осуществляется запуск System VIREN ]");
+  return page.Text(21, 7, 38) == Cp866("[ Осуществляется запуск System VIREN ]") &&
+         page.Text(13, 8, 22) == Cp866("1. Запуск System VIREN") &&
+         page.Text(13, 9, 21) == Cp866("2. Выход из программы");
 }
 
 bool Shows(const Page& page, const std::string& text) {
@@ -113,8 +116,6 @@ TEST_P(BootDisk, StartMenuThenMainApplicationThenPrompt) {
   Page page;
   ASSERT_TRUE(pc->RunUntil(IsStartMenu, page)) << "no start menu after power-on; the screen:\n"
                                                << page.Printed() << pc->Diagnosis();
-  EXPECT_EQ(page.Text(13, 8, 22), Cp866("1. Запуск System VIREN")) << page.Printed();
-  EXPECT_EQ(page.Text(13, 9, 21), Cp866("2. Выход из программы")) << page.Printed();
 
   pc->Press(Key::kEnter);
   const std::string started = "The main application started with menu code 01.";
