@@ -109,4 +109,17 @@ bool DosChangeDirectory(const char* path) {
   return !carry;
 }
 
+DosError DosCodePages(uint16_t& active, uint16_t& system) {
+  uint16_t ax = 0x6601;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=b"(active), "=d"(system), "=@ccc"(carry) : : "memory");
+  return carry ? ax : platform::kDosOk;
+}
+
+uint16_t ProgramBlockEnd() {
+  uint16_t end;
+  FarRead(platform::CodeSegment(), 2, &end, sizeof end);
+  return end;
+}
+
 }  // namespace dos_services

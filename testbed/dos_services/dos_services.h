@@ -35,4 +35,10 @@ DosError DosWriteOut(const void* buffer, uint16_t count);
 // Makes `path` the current directory (int 21h AH=3Bh); false when DOS refuses it.
 bool DosChangeDirectory(const char* path);
 
+// The code pages DOS has loaded (int 21h AX=6601h): the active one and the system's.
+DosError DosCodePages(uint16_t& active, uint16_t& system);
+
+// The segment just past this program's memory block (the PSP's word at offset 2).
+uint16_t ProgramBlockEnd();
+
 }  // namespace dos_services

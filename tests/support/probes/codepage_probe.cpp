@@ -31,19 +31,17 @@ void AppendDecimal(uint16_t value) {
 void ProgramStartup() {}
 
 void ProgramMain() {
-  uint16_t ax = 0x6601;
-  uint16_t bx = 0;
-  uint16_t dx = 0;
-  bool carry = false;
-  asm volatile("int $0x21" : "+a"(ax), "=b"(bx), "=d"(dx), "=@ccc"(carry) : : "memory");
-  if (carry) {
+  uint16_t active = 0;
+  uint16_t system = 0;
+  const platform::DosError error = dos_services::DosCodePages(active, system);
+  if (error != platform::kDosOk) {
     Append("error ");
-    AppendDecimal(ax);
+    AppendDecimal(error);
   } else {
     Append("active ");
-    AppendDecimal(bx);
+    AppendDecimal(active);
     Append(" system ");
-    AppendDecimal(dx);
+    AppendDecimal(system);
   }
   Append("\r\n");
 

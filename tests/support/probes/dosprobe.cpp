@@ -33,6 +33,7 @@
 //                 next block's memory control block)
 //   exit NN       ends with exit code NN (hex); the end of the tail ends with 0
 #include "platform/platform.h"
+#include "testbed/dos_services/dos_services.h"
 #include "runtime/program.h"
 
 namespace {
@@ -280,8 +281,7 @@ void Tick() {
 }
 
 void Block() {
-  uint16_t top;
-  asm volatile("movw 2, %0" : "=r"(top));  // PSP:2, DS = PSP
+  const uint16_t top = dos_services::ProgramBlockEnd();
   Put('M');
   PutHex(static_cast<uint16_t>(top - platform::CodeSegment()), 4);
   NewLine();
@@ -289,14 +289,8 @@ void Block() {
 
 void Poke() {
   const uint16_t offset = static_cast<uint16_t>(NextHex());
-  asm volatile(
-      "pushw %%es\n\t"
-      "movw 2, %%es\n\t"
-      "movb $0x5A, %%es:(%%bx)\n\t"
-      "popw %%es"
-      :
-      : "b"(offset)
-      : "memory");
+  const uint8_t poked = 0x5A;
+  dos_services::FarWrite(dos_services::ProgramBlockEnd(), offset, &poked, 1);
 }
 
 void Exit() { Halt(static_cast<uint8_t>(NextHex())); }
