@@ -283,6 +283,7 @@ std::string RealisePciDescription(const std::optional<std::string>& description,
                                  [&](const DisplayCard& c) { return c.classCode == classCode; });
   if (card == cards.end()) return "no display card of class " + Hex4(classCode >> 8) + Hex4(classCode).substr(2);
   chosen = &*card;
+  if (card->name.empty()) return "";  // no card stands for it: nothing to name
   const fs::path path = Resolve(drive, "DATA\\PCI.DAT");
   std::string database;
   if (!ReadFile(path, database)) return "";

@@ -89,8 +89,9 @@ struct DisplayCard {
 // card's. Whatever the database names the described device, it names the card, from
 // the same place in the file (so a lookup reads as far as on the other machines).
 // Without a description, a PCI BIOS or a display device in it, `chosen` is the first
-// card and the database stays as it is. A class no card has: the run is refused
-// (the error says so).
+// card and the database stays as it is. A card without a name stands for no device
+// (the database stays as it is too); a class no card has: the run is refused (the
+// error says so).
 std::string RealisePciDescription(const std::optional<std::string>& description,
                                   const std::filesystem::path& drive, const std::vector<DisplayCard>& cards,
                                   const DisplayCard*& chosen);
