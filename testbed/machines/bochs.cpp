@@ -5,9 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,9 +88,8 @@ std::string Bochsrc(const Cards& cards) {
 }
 
 // The terminal Bochs's term display draws on: the slave of the pseudo-terminal Bochs
-// opened, named on its standard error. Read away as it comes, in raw mode: the
-// terminal's echo would otherwise come back to Bochs as keys, and once its buffer is
-// full Bochs would wait on it.
+// opened (in raw mode, so nothing comes back as keys), named on its standard error.
+// Read away as it comes: once its buffer is full, Bochs would wait on it for ever.
 class BochsScreen {
  public:
   BochsScreen() = default;
@@ -119,17 +116,8 @@ class BochsScreen {
     const size_t start = at + sizeof kScreenLine - 1;
     const size_t end = text.find('"', start);
     if (end == std::string::npos) return;
-    fd_ = open(text.substr(start, end - start).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return;
-    termios mode{};
-    if (tcgetattr(fd_, &mode) == 0) {
-      cfmakeraw(&mode);
-      tcsetattr(fd_, TCSANOW, &mode);
-    }
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ioctl(fd_, TIOCSWINSZ, &size);
+    // Not as a controlling terminal: the runner's own terminal stays its own.
+    fd_ = open(text.substr(start, end - start).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   }
 
   int fd_ = -1;

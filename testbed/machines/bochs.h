@@ -4,9 +4,8 @@
 // Per run, in its own scratch folder, the disks of the FreeDOS machine
 // (testbed/machines/freedos_disk.h): the case folder as C:, a floppy copy whose
 // AUTOEXEC.BAT runs the harness between QEMUCTL.COM's marks. Bochs runs headless on
-// its term display, which draws on a pseudo-terminal Bochs opens itself (the runner
-// reads it away, in raw mode, so Bochs never waits on it and echoes nothing back as
-// keys); its built-in debugger takes the end (QEMUCTL end, port 8900h) and a timeout
+// its term display, which draws on a pseudo-terminal Bochs opens itself, in raw mode
+// (the runner reads it away, so Bochs never waits on it); its built-in debugger takes the end (QEMUCTL end, port 8900h) and a timeout
 // (SIGINT) alike and runs the rest of the command file: the text page written out,
 // then quit. Emulated time is a count of instructions (clock sync=none), so a run
 // repeats tick for tick.

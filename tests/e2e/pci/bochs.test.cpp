@@ -39,6 +39,8 @@ std::vector<OwnDevice> BochsDevices(const std::vector<std::string>& cards) {
       {.devfn = 0x00, .vendor = 0x8086, .device = 0x1237, .classCode = 0x060000},  // i440FX host bridge
       {.devfn = 0x08, .vendor = 0x8086, .device = 0x7000, .classCode = 0x060100},  // PIIX3 ISA bridge
       {.devfn = 0x09, .vendor = 0x8086, .device = 0x7010, .classCode = 0x010180},  // PIIX3 IDE
+      {.devfn = 0x0A, .vendor = 0x8086, .device = 0x7020, .classCode = 0x0C0300},  // PIIX3 USB (UHCI)
+      {.devfn = 0x0B, .vendor = 0x8086, .device = 0x7113, .classCode = 0x068000},  // PIIX4 power management
   };
   for (size_t slot = 0; slot < cards.size(); ++slot) {
     OwnDevice card = kCards.at(cards[slot]);
