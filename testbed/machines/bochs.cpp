@@ -22,7 +22,6 @@ namespace run {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using Seconds = std::chrono::duration<double>;
 
 namespace {
 
@@ -123,13 +122,9 @@ class BochsScreen {
   int fd_ = -1;
 };
 
-enum class Boot { kEnded, kHung, kTimedOut, kFailed };
-
-struct BootRun {
-  Boot outcome = Boot::kFailed;
-  int status = -1;     // Bochs's exit status when it ended
-  std::string screen;  // at a timeout
-};
+using freedos::Boot;
+using freedos::BootRun;
+using freedos::BootWatch;
 
 bool HasMark(const std::string& output, const char* mark) {
   return output.find(std::string("\n") + mark) != std::string::npos;
@@ -167,41 +162,39 @@ BootRun BootOnce(const fs::path& root, int timeoutSeconds) {
   request.environment = {{"TERM", "xterm"}, {"LINES", "25"}, {"COLUMNS", "80"}};
   std::string error;
   const pid_t pid = Spawn(request, error);
-  if (pid < 0) return run;
+  if (pid < 0) {
+    run.failure = "Bochs could not run: " + error;
+    return run;
+  }
   BochsScreen screen;
-  const auto started = Clock::now();
-  std::optional<Clock::time_point> booted;
-  std::optional<double> cpuAtBoot;
+  BootWatch watch(pid, timeoutSeconds);
   for (;;) {
     screen.Drain(errors);
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       // Bochs ends with status 0 from the debugger, at QEMUCTL end as at a SIGINT.
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      run.outcome = run.status == 0 && HasMark(ReadFile(output), freedos::kEndMark) ? Boot::kEnded : Boot::kFailed;
+      const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      run.outcome = exit == 0 && HasMark(ReadFile(output), freedos::kEndMark) ? Boot::kEnded : Boot::kFailed;
+      run.failure = "Bochs ended with status " + std::to_string(exit) + " before the harness ended: " +
+                    ReadFile(errors) + ReadFile(output);
       return run;
     }
-    const auto now = Clock::now();
-    if (!booted && HasMark(ReadFile(output), freedos::kBootMark)) booted = now;
-    const double cpu = freedos::CpuSeconds(pid);
-    if (booted && !cpuAtBoot) cpuAtBoot = cpu;
-    const bool hung = !booted && (cpu > freedos::kBootLimitSeconds ||
-                                  now - started > freedos::kWallTimeFactor * Seconds(freedos::kBootLimitSeconds));
-    const bool timedOut = booted && (cpu - *cpuAtBoot > timeoutSeconds ||
-                                     now - *booted > freedos::kWallTimeFactor * Seconds(timeoutSeconds));
-    if (hung) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      run.outcome = Boot::kHung;
-      return run;
-    }
-    if (timedOut) {
-      // SIGINT stops the emulation in the debugger, which writes the screen and quits.
-      kill(pid, SIGINT);
-      WaitForQuit(pid, screen, errors);
-      run.screen = freedos::ScreenText(ReadFile(root / "screen.bin"));
-      run.outcome = Boot::kTimedOut;
-      return run;
+    if (!watch.booted() && HasMark(ReadFile(output), freedos::kBootMark)) watch.Booted();
+    switch (watch.Check()) {
+      case BootWatch::Verdict::kGoingOn:
+        break;
+      case BootWatch::Verdict::kHung:
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        run.outcome = Boot::kHung;
+        return run;
+      case BootWatch::Verdict::kTimedOut:
+        // SIGINT stops the emulation in the debugger, which writes the screen and quits.
+        kill(pid, SIGINT);
+        WaitForQuit(pid, screen, errors);
+        run.screen = freedos::ScreenText(ReadFile(root / "screen.bin"));
+        run.outcome = Boot::kTimedOut;
+        return run;
     }
     std::this_thread::sleep_for(kPollInterval);
   }
@@ -257,36 +250,8 @@ class Bochs : public DosHarnessMachine {
     }
     if (!error.empty()) return false;
 
-    BootRun run;
-    int boots = 0;
-    freedos::EmulatorSlots().acquire();
-    do {
-      ++boots;
-      run = BootOnce(prepared.root, prepared.timeoutSeconds);
-    } while (run.outcome == Boot::kHung && boots < freedos::kBootAttempts);
-    freedos::EmulatorSlots().release();
-    output = "boots: " + std::to_string(boots) + "\n";
-    switch (run.outcome) {
-      case Boot::kEnded:
-        break;
-      case Boot::kHung:
-        error = "FreeDOS did not boot in " + std::to_string(freedos::kBootAttempts) + " tries of " +
-                std::to_string(static_cast<int>(freedos::kBootLimitSeconds)) + " s of Bochs's CPU time each";
-        return false;
-      case Boot::kTimedOut:
-        error = "FreeDOS in Bochs ran into the timeout of " + std::to_string(prepared.timeoutSeconds) +
-                " s of Bochs's CPU time; the screen then:\n" + run.screen;
-        return false;
-      case Boot::kFailed:
-        error = "Bochs ended with status " + std::to_string(run.status) + " before the harness ended: " +
-                ReadFile(prepared.root / "bochs.err") + ReadFile(prepared.root / "bochs.out");
-        return false;
-    }
-    if (!freedos::ReadLog(prepared, log)) {
-      error = "the harness wrote no log";
-      return false;
-    }
-    return true;
+    return freedos::BootAndReadLog(
+        prepared, "Bochs", [&] { return BootOnce(prepared.root, prepared.timeoutSeconds); }, log, output, error);
   }
 
  private:

@@ -160,18 +160,12 @@ std::string ScreenNow(Qmp& qmp, const fs::path& dump) {
   return freedos::ScreenText(ReadFile(dump));
 }
 
-enum class Boot { kEnded, kHung, kTimedOut, kFailed };
+using freedos::Boot;
+using freedos::BootRun;
+using freedos::BootWatch;
 
-struct BootRun {
-  Boot outcome = Boot::kFailed;
-  int status = -1;       // QEMU's exit status when it ended
-  std::string screen;    // at a timeout
-  std::string pciDevices;  // QMP's query-pci once booted, as JSON
-};
-
-using Seconds = std::chrono::duration<double>;
-
-// One boot of the machine: waits for the first mark, then for QEMU's end or the timeout.
+// One boot of the machine: waits for the first mark, then for QEMU's end or the
+// timeout; `output` holds QMP's query-pci once booted.
 BootRun BootOnce(const fs::path& root, const Displays& displays, int timeoutSeconds) {
   BootRun run;
   const fs::path marks = root / "marks.txt";
@@ -186,36 +180,39 @@ BootRun BootOnce(const fs::path& root, const Displays& displays, int timeoutSeco
   request.output = (root / "qemu.out").string();
   std::string error;
   const pid_t pid = Spawn(request, error);
-  if (pid < 0) return run;
+  if (pid < 0) {
+    run.failure = "QEMU could not run: " + error;
+    return run;
+  }
   Qmp qmp;
   const bool connected = qmp.Connect(root / "qmp.sock");
-  const auto started = Clock::now();
-  std::optional<Clock::time_point> booted;
-  std::optional<double> cpuAtBoot;
+  BootWatch watch(pid, timeoutSeconds);
+  std::string pciDevices;
   for (;;) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
-      run.outcome = Boot::kEnded;
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      // isa-debug-exit ends QEMU with status 1.
+      run.outcome = exit == 1 ? Boot::kEnded : Boot::kFailed;
+      run.failure = "QEMU ended with status " + std::to_string(exit) + ": " + ReadFile(root / "qemu.out");
+      run.output = kQueryPciLine + pciDevices + "\n";
       return run;
     }
-    const auto now = Clock::now();
-    if (!booted && ReadFile(marks).find(freedos::kBootMark) != std::string::npos) {
-      booted = now;
+    if (!watch.booted() && ReadFile(marks).find(freedos::kBootMark) != std::string::npos) {
+      watch.Booted();
       json answer;
-      if (qmp.Execute({{"execute", "query-pci"}}, &answer)) run.pciDevices = answer.dump();
+      if (qmp.Execute({{"execute", "query-pci"}}, &answer)) pciDevices = answer.dump();
     }
-    const double cpu = freedos::CpuSeconds(pid);
-    if (booted && !cpuAtBoot) cpuAtBoot = cpu;
-    const bool hung = !booted && (cpu > freedos::kBootLimitSeconds ||
-                                  now - started > freedos::kWallTimeFactor * Seconds(freedos::kBootLimitSeconds));
-    const bool timedOut = booted && (cpu - *cpuAtBoot > timeoutSeconds ||
-                                     now - *booted > freedos::kWallTimeFactor * Seconds(timeoutSeconds));
-    if (hung || timedOut || !connected) {
-      if (timedOut && connected) run.screen = ScreenNow(qmp, root / "screen.bin");
+    const BootWatch::Verdict verdict = watch.Check();
+    if (verdict != BootWatch::Verdict::kGoingOn || !connected) {
+      if (verdict == BootWatch::Verdict::kTimedOut && connected) run.screen = ScreenNow(qmp, root / "screen.bin");
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      run.outcome = !connected ? Boot::kFailed : hung ? Boot::kHung : Boot::kTimedOut;
+      run.outcome = !connected                                  ? Boot::kFailed
+                    : verdict == BootWatch::Verdict::kHung ? Boot::kHung
+                                                                : Boot::kTimedOut;
+      run.failure = "QEMU could not run: " + ReadFile(root / "qemu.out");
+      run.output = kQueryPciLine + pciDevices + "\n";
       return run;
     }
     std::this_thread::sleep_for(kPollInterval);
@@ -270,37 +267,9 @@ class FreeDos : public DosHarnessMachine {
     if (error.empty() && !prepared.failingSectors.empty()) error = WriteFailingSectors(prepared);
     if (!error.empty()) return false;
 
-    BootRun run;
-    int boots = 0;
-    freedos::EmulatorSlots().acquire();
-    do {
-      ++boots;
-      run = BootOnce(prepared.root, displays, prepared.timeoutSeconds);
-    } while (run.outcome == Boot::kHung && boots < freedos::kBootAttempts);
-    freedos::EmulatorSlots().release();
-    output = "boots: " + std::to_string(boots) + "\n" + kQueryPciLine + run.pciDevices + "\n";
-    switch (run.outcome) {
-      case Boot::kEnded:
-        if (run.status == 1) break;
-        error = "QEMU ended with status " + std::to_string(run.status) + ": " + ReadFile(prepared.root / "qemu.out");
-        return false;
-      case Boot::kHung:
-        error = "FreeDOS did not boot in " + std::to_string(freedos::kBootAttempts) + " tries of " +
-                std::to_string(static_cast<int>(freedos::kBootLimitSeconds)) + " s of QEMU's CPU time each";
-        return false;
-      case Boot::kTimedOut:
-        error = "FreeDOS in QEMU ran into the timeout of " + std::to_string(prepared.timeoutSeconds) +
-                " s of QEMU's CPU time; the screen then:\n" + run.screen;
-        return false;
-      case Boot::kFailed:
-        error = "QEMU could not run: " + ReadFile(prepared.root / "qemu.out");
-        return false;
-    }
-    if (!freedos::ReadLog(prepared, log)) {
-      error = "the harness wrote no log";
-      return false;
-    }
-    return true;
+    return freedos::BootAndReadLog(
+        prepared, "QEMU", [&] { return BootOnce(prepared.root, displays, prepared.timeoutSeconds); }, log, output,
+        error);
   }
 
  private:

@@ -156,6 +156,61 @@ std::counting_semaphore<256>& EmulatorSlots() {
   return slots;
 }
 
+BootWatch::BootWatch(pid_t pid, int timeoutSeconds)
+    : pid_(pid), timeoutSeconds_(timeoutSeconds), started_(std::chrono::steady_clock::now()) {}
+
+void BootWatch::Booted() {
+  if (booted_) return;
+  booted_ = std::chrono::steady_clock::now();
+  cpuAtBoot_ = CpuSeconds(pid_);
+}
+
+BootWatch::Verdict BootWatch::Check() const {
+  using Seconds = std::chrono::duration<double>;
+  const auto now = std::chrono::steady_clock::now();
+  const double cpu = CpuSeconds(pid_);
+  if (!booted_) {
+    const bool hung = cpu > kBootLimitSeconds || now - started_ > kWallTimeFactor * Seconds(kBootLimitSeconds);
+    return hung ? Verdict::kHung : Verdict::kGoingOn;
+  }
+  const bool timedOut = cpu - cpuAtBoot_ > timeoutSeconds_ || now - *booted_ > kWallTimeFactor * Seconds(timeoutSeconds_);
+  return timedOut ? Verdict::kTimedOut : Verdict::kGoingOn;
+}
+
+bool BootAndReadLog(const PreparedCase& prepared, const std::string& emulator,
+                    const std::function<BootRun()>& bootOnce, std::string& log, std::string& output,
+                    std::string& error) {
+  BootRun run;
+  int boots = 0;
+  EmulatorSlots().acquire();
+  do {
+    ++boots;
+    run = bootOnce();
+  } while (run.outcome == Boot::kHung && boots < kBootAttempts);
+  EmulatorSlots().release();
+  output = "boots: " + std::to_string(boots) + "\n" + run.output;
+  switch (run.outcome) {
+    case Boot::kEnded:
+      break;
+    case Boot::kHung:
+      error = "FreeDOS did not boot in " + std::to_string(kBootAttempts) + " tries of " +
+              std::to_string(static_cast<int>(kBootLimitSeconds)) + " s of " + emulator + "'s CPU time each";
+      return false;
+    case Boot::kTimedOut:
+      error = "FreeDOS in " + emulator + " ran into the timeout of " + std::to_string(prepared.timeoutSeconds) +
+              " s of " + emulator + "'s CPU time; the screen then:\n" + run.screen;
+      return false;
+    case Boot::kFailed:
+      error = run.failure;
+      return false;
+  }
+  if (!ReadLog(prepared, log)) {
+    error = "the harness wrote no log";
+    return false;
+  }
+  return true;
+}
+
 int RunTool(const PreparedCase& prepared, const std::vector<std::string>& argv) {
   SpawnRequest request;
   request.argv = argv;

@@ -9,8 +9,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <semaphore>
 #include <string>
@@ -46,6 +48,45 @@ constexpr int kWallTimeFactor = 10;
 // One emulator per core at most in this process (a run is mostly one busy core): a
 // machine acquires a slot for each boot.
 std::counting_semaphore<256>& EmulatorSlots();
+
+// The limits of one boot of emulator `pid`, checked at each poll: not booted within
+// kBootLimitSeconds of its CPU time (hung), or booted and past the scenario's timeout
+// of its CPU time (timed out); each also in wall time, kWallTimeFactor times as long.
+class BootWatch {
+ public:
+  enum class Verdict { kGoingOn, kHung, kTimedOut };
+  BootWatch(pid_t pid, int timeoutSeconds);
+  bool booted() const { return booted_.has_value(); }
+  // The boot mark has come (the first call counts).
+  void Booted();
+  Verdict Check() const;
+
+ private:
+  pid_t pid_;
+  int timeoutSeconds_;
+  std::chrono::steady_clock::time_point started_;
+  std::optional<std::chrono::steady_clock::time_point> booted_;
+  double cpuAtBoot_ = 0;
+};
+
+enum class Boot { kEnded, kHung, kTimedOut, kFailed };
+
+// How one boot went: `screen` at a timeout, `failure` what went wrong otherwise,
+// `output` what the machine adds to the run's output.
+struct BootRun {
+  Boot outcome = Boot::kFailed;
+  std::string screen;
+  std::string failure;
+  std::string output;
+};
+
+// Boots with `bootOnce` in one of the EmulatorSlots, again while a boot hangs (up to
+// kBootAttempts), then reads HARNESS.LOG back into `log`; `output` says how many
+// boots it took, then the boot's own output. False with `error` set, naming
+// `emulator` ("QEMU", "Bochs"), when no boot ran the harness to its end.
+bool BootAndReadLog(const PreparedCase& prepared, const std::string& emulator,
+                    const std::function<BootRun()>& bootOnce, std::string& log, std::string& output,
+                    std::string& error);
 
 // Empty when the floppy, QEMUCTL.COM and mtools are here; otherwise what is missing.
 std::string MissingFiles();

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "tests/e2e/pci/own_devices.h"
-#include "tests/e2e/start/start_cases.h"
 #include "testbed/machines/bochs.h"
 #include "testbed/run/files.h"
 #include "testbed/run/run.h"
@@ -75,12 +74,8 @@ class PciBiosOnBochs : public ::testing::Test {
 };
 
 TEST_F(PciBiosOnBochs, ScanRecordIsBochssBus) {
-  run::Scenario scan;
-  scan.program = "PCISCAN.COM";
-  scan.testPrograms = {"PCISCAN.COM"};
-  scan.keys = "Enter";
   std::vector<std::pair<run::Scenario, std::vector<std::string>>> runs;
-  for (const BochsLayout& layout : kLayouts) runs.emplace_back(scan, layout.cards);
+  for (const BochsLayout& layout : kLayouts) runs.emplace_back(own_devices::ScanScenario(), layout.cards);
   const std::vector<run::RunResult> results = own_devices::RunEach(run::RunOnBochs, runs);
   for (size_t i = 0; i < kLayouts.size(); ++i) {
     SCOPED_TRACE(kLayouts[i].name);
@@ -116,7 +111,7 @@ TEST_F(PciBiosOnBochs, TheMenuDecidesAsTheDatabaseNamesTheDisplayCard) {
   EXPECT_EQ(PublicVendorName(list, "1234"), "");
   const struct {
     const char* name;
-    std::vector<std::string> cards;
+    std::vector<std::string> devices;  // Bochs's cards
     std::string database;
     bool present;
   } table[] = {
@@ -128,28 +123,7 @@ TEST_F(PciBiosOnBochs, TheMenuDecidesAsTheDatabaseNamesTheDisplayCard) {
       {"the NE2000 named: it is no display device", {"ne2k", "pcivga"}, ControllerNamesFor("10EC", "8029"), false},
       {"the ES1370 named, no PCI display device", {"e1000", "es1370"}, ControllerNamesFor("1274", "5000"), false},
   };
-  std::vector<std::pair<run::Scenario, std::vector<std::string>>> runs;
-  for (const auto& c : table) {
-    run::Scenario start;
-    start.program = "START.DLL";
-    start.tail = start_cases::LauncherTail();
-    start.keys = "Enter";
-    start.files["DATA\\PCI.DAT"] = c.database;
-    start.fullSpeed = true;
-    start.timeoutSeconds = 120;
-    runs.emplace_back(start, c.cards);
-  }
-  const std::vector<run::RunResult> results = own_devices::RunEach(run::RunOnBochs, runs);
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const auto& c = table[i];
-    SCOPED_TRACE(c.name);
-    const run::RunResult& result = results[i];
-    ASSERT_TRUE(result.completed) << result.error;
-    ASSERT_EQ(result.waits.size(), 1u);
-    start_cases::ExpectMenuScreen(result.waits[0], start_cases::Menus()[0]);
-    // Enter on line 1: selection 8 with the controller, 1 without.
-    EXPECT_EQ(result.exitCode, c.present ? 8 : 1);
-  }
+  own_devices::ExpectMenuDecisions(run::RunOnBochs, table);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "tests/e2e/start/start_cases.h"
 #include "testbed/run/run.h"
 
 namespace own_devices {
@@ -103,6 +106,45 @@ std::vector<run::RunResult> RunEach(RunOn runOn,
   std::vector<run::RunResult> results;
   for (auto& run : started) results.push_back(run.get());
   return results;
+}
+
+// PCISCAN.COM to its key wait, which shows the scan record.
+inline run::Scenario ScanScenario() {
+  run::Scenario scan;
+  scan.program = "PCISCAN.COM";
+  scan.testPrograms = {"PCISCAN.COM"};
+  scan.keys = "Enter";
+  return scan;
+}
+
+// For each case of `table` (name, devices, database: empty for the shipped one,
+// present), START.DLL with Enter on the machine `runOn` makes of the case's devices,
+// side by side: the menu, then selection 8 with the controller present, 1 without.
+template <typename RunOn, typename Table>
+void ExpectMenuDecisions(RunOn runOn, const Table& table) {
+  std::vector<std::pair<run::Scenario, std::vector<std::string>>> runs;
+  for (const auto& c : table) {
+    run::Scenario start;
+    start.program = "START.DLL";
+    start.tail = start_cases::LauncherTail();
+    start.keys = "Enter";
+    if (!c.database.empty()) start.files["DATA\\PCI.DAT"] = c.database;
+    start.fullSpeed = true;
+    start.timeoutSeconds = 120;  // a database of the whole public list
+    runs.emplace_back(start, c.devices);
+  }
+  const std::vector<run::RunResult> results = RunEach(runOn, runs);
+  size_t i = 0;
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.name);
+    const run::RunResult& result = results[i++];
+    [&] {
+      ASSERT_TRUE(result.completed) << result.error;
+      ASSERT_EQ(result.waits.size(), 1u);
+      start_cases::ExpectMenuScreen(result.waits[0], start_cases::Menus()[0]);
+      EXPECT_EQ(result.exitCode, c.present ? 8 : 1);
+    }();
+  }
 }
 
 }  // namespace own_devices

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tests/e2e/pci/own_devices.h"
-#include "tests/e2e/start/start_cases.h"
 #include "testbed/machines/freedos.h"
 #include "testbed/run/run.h"
 
@@ -73,10 +72,6 @@ const std::vector<QemuLayout> kLayouts = {
     {"no display device", {}, "06 00 00 0000 0000 0000 00"},
 };
 
-std::vector<run::RunResult> RunEach(const std::vector<std::pair<run::Scenario, std::vector<std::string>>>& runs) {
-  return own_devices::RunEach(run::RunOnQemu, runs);
-}
-
 class PciBiosOnQemu : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,13 +80,9 @@ class PciBiosOnQemu : public ::testing::Test {
 };
 
 TEST_F(PciBiosOnQemu, ScanRecordIsQemusConfigurationSpace) {
-  run::Scenario scan;
-  scan.program = "PCISCAN.COM";
-  scan.testPrograms = {"PCISCAN.COM"};
-  scan.keys = "Enter";
   std::vector<std::pair<run::Scenario, std::vector<std::string>>> runs;
-  for (const QemuLayout& layout : kLayouts) runs.emplace_back(scan, layout.displays);
-  const std::vector<run::RunResult> results = RunEach(runs);
+  for (const QemuLayout& layout : kLayouts) runs.emplace_back(own_devices::ScanScenario(), layout.displays);
+  const std::vector<run::RunResult> results = own_devices::RunEach(run::RunOnQemu, runs);
   for (size_t i = 0; i < kLayouts.size(); ++i) {
     const QemuLayout& layout = kLayouts[i];
     SCOPED_TRACE(layout.name);
@@ -110,7 +101,7 @@ TEST_F(PciBiosOnQemu, ScanRecordIsQemusConfigurationSpace) {
 TEST_F(PciBiosOnQemu, IdentificationNamesTheDisplayCardTheScanFound) {
   const struct {
     const char* name;
-    std::vector<std::string> displays;
+    std::vector<std::string> devices;  // QEMU's display devices
     std::string database;  // empty: the shipped one
     bool present;
   } table[] = {
@@ -122,26 +113,7 @@ TEST_F(PciBiosOnQemu, IdentificationNamesTheDisplayCardTheScanFound) {
        ControllerNamesFor("1013", "00B8"), false},
       {"no display device", {}, ControllerNamesFor("1234", "1111"), false},
   };
-  std::vector<std::pair<run::Scenario, std::vector<std::string>>> runs;
-  for (const auto& c : table) {
-    run::Scenario start;
-    start.program = "START.DLL";
-    start.tail = start_cases::LauncherTail();
-    start.keys = "Enter";
-    if (!c.database.empty()) start.files["DATA\\PCI.DAT"] = c.database;
-    runs.emplace_back(start, c.displays);
-  }
-  const std::vector<run::RunResult> results = RunEach(runs);
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const auto& c = table[i];
-    SCOPED_TRACE(c.name);
-    const run::RunResult& result = results[i];
-    ASSERT_TRUE(result.completed) << result.error;
-    ASSERT_EQ(result.waits.size(), 1u);
-    start_cases::ExpectMenuScreen(result.waits[0], start_cases::Menus()[0]);
-    // Enter on line 1: selection 8 with the controller, 1 without.
-    EXPECT_EQ(result.exitCode, c.present ? 8 : 1);
-  }
+  own_devices::ExpectMenuDecisions(run::RunOnQemu, table);
 }
 
 }  // namespace
