@@ -80,6 +80,8 @@ std::string Bochsrc(const Cards& cards) {
          "boot: floppy\n"
          "display_library: term\n"
          "port_e9_hack: enabled=1\n"
+         // No sound output: with one, Bochs's mixer thread can crash Bochs as it quits.
+         "sound: waveoutdrv=dummy, waveindrv=dummy, midioutdrv=dummy\n"
          "speaker: enabled=0\n"
          "mouse: enabled=0\n"
          "log: bochs.log\n"
@@ -173,10 +175,11 @@ BootRun BootOnce(const fs::path& root, int timeoutSeconds) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       // Bochs ends with status 0 from the debugger, at QEMUCTL end as at a SIGINT.
-      const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      run.outcome = exit == 0 && HasMark(ReadFile(output), freedos::kEndMark) ? Boot::kEnded : Boot::kFailed;
-      run.failure = "Bochs ended with status " + std::to_string(exit) + " before the harness ended: " +
-                    ReadFile(errors) + ReadFile(output);
+      const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      run.outcome = ended && HasMark(ReadFile(output), freedos::kEndMark) ? Boot::kEnded : Boot::kFailed;
+      run.failure = (WIFEXITED(status) ? "Bochs ended with status " + std::to_string(WEXITSTATUS(status))
+                                       : "Bochs was ended by signal " + std::to_string(WTERMSIG(status))) +
+                    " before the harness ended: " + ReadFile(errors) + ReadFile(output);
       return run;
     }
     if (!watch.booted() && HasMark(ReadFile(output), freedos::kBootMark)) watch.Booted();
