@@ -3,6 +3,7 @@
 # virtual PC in this terminal (or the DOS build in DOSBox).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$root/scripts/lib/command.sh"
 
 usage() {
   cat <<'USAGE'
@@ -14,15 +15,22 @@ terminal, on a machine that has the system's controller.
   --plain          an ordinary machine without the system's controller
   --host-pci       this computer's own PCI devices
   --dosbox         the real DOS build in DOSBox, in a window (needs a display)
+  --keys SCRIPT    run headless: type SCRIPT at the key waits (as viren-pc
+                   --keys takes it, e.g. "Down,Enter"); the page is not drawn,
+                   a summary of the run goes to standard error
   --lang LANGUAGE  the start menu's language for this run: english or russian
   --inf FILE       the settings file (INF\test.inf) for this run
   --pcidat FILE    the PCI name database (DATA\PCI.DAT) for this run
   --full-pcidat    a name database of every device of the public PCI ID list
                    (scripts/full-pcidat builds it once with tools/pcidat)
+  --build DIR      the programs of the build tree DIR (build/host-asan, say) as
+                   they are: nothing is built
   -h, --help       show this text
+  --version        show the system's version
 
 Options with a value take it as --inf FILE or --inf=FILE. Paths are taken from
-the folder run.sh was started in.
+the folder run.sh was started in. Without --keys or --dosbox, standard input and
+output must be the terminal the page is drawn on.
 
 Each run uses a copy of the installation of its own (build/run/), removed when
 the run ends, however it ends: the build's dist folders stay as the build made
@@ -39,70 +47,43 @@ failed.
 USAGE
 }
 
-say() { echo "run.sh: $*" >&2; }
-
-# A usage error, one line for each argument.
-fail() {
-  local line
-  for line; do say "$line"; done
-  say "see ./run.sh --help"
-  exit 2
-}
-
-# A file of the command line, as an absolute path (taken from the caller's folder).
-input_file() {
-  local option=$1 file=$2
-  [[ -n "$file" ]] || fail "$option needs a file"
-  [[ ! -d "$file" ]] || fail "$option: $file is a folder, not a file"
-  [[ -f "$file" && -r "$file" ]] || fail "$option: cannot read $file"
-  realpath -- "$file"
-}
-
+command_tool ./run.sh
+command_options --plain --host-pci --dosbox --keys=SCRIPT --lang=LANGUAGE --inf=FILE --pcidat=FILE \
+  --full-pcidat --build=DIR
+command_positional 0 0 ""
+command_parse "$@"
+command_exclusive --plain --host-pci
+command_exclusive --pcidat --full-pcidat
+command_exclusive --dosbox --keys
 machine="$root/testbed/pci_descriptions/demo-controller.pci"
+! command_given --plain || machine="$root/testbed/pci_descriptions/demo-plain.pci"
+! command_given --host-pci || machine=host
 target=host
-lang=""
-inf=""
-pcidat=""
+! command_given --dosbox || target=dos
+lang=${command_value[--lang]:-}
+[[ -z "$lang" || "$lang" == english || "$lang" == russian ]] ||
+  command_usage_error "--lang needs english or russian, not '$lang'"
+inf=${command_value[--inf]:-}
+pcidat=${command_value[--pcidat]:-}
 full=false
-while (($#)); do
-  case "$1" in
-    --lang=* | --inf=* | --pcidat=*)
-      set -- "${1%%=*}" "${1#*=}" "${@:2}"
-      continue ;;
-    --help | -h) usage; exit 0 ;;
-    --plain) machine="$root/testbed/pci_descriptions/demo-plain.pci" ;;
-    --host-pci) machine=host ;;
-    --dosbox) target=dos ;;
-    --lang)
-      (($# >= 2)) || fail "--lang needs english or russian"
-      [[ "$2" == english || "$2" == russian ]] || fail "--lang: english or russian, not '$2'"
-      lang=$2; shift ;;
-    --inf)
-      (($# >= 2)) || fail "--inf needs a file"
-      inf=$(input_file --inf "$2"); shift ;;
-    --pcidat)
-      (($# >= 2)) || fail "--pcidat needs a file"
-      pcidat=$(input_file --pcidat "$2"); shift ;;
-    --full-pcidat) full=true ;;
-    --plain=* | --host-pci=* | --dosbox=* | --full-pcidat=* | --help=*)
-      fail "${1%%=*} takes no value" ;;
-    *) fail "unknown option '$1'" ;;
-  esac
-  shift
-done
-[[ -z "$pcidat" ]] || ! $full || fail "--pcidat and --full-pcidat name two databases; give one"
+! command_given --full-pcidat || full=true
+keys=${command_value[--keys]:-}
 cd "$root"
 
 # What the run will be shown on is checked before anything is built.
+headless_hint="run headless with --keys SCRIPT (see ./run.sh --help)"
 if [[ $target == dos ]]; then
-  why=$(tools/dosbox-run --check-display 2>&1) || fail "$why"
-elif [[ -t 0 && -t 1 ]] && ! tput cup 0 0 >/dev/null 2>&1; then
-  fail "this terminal (TERM=${TERM:-}) cannot show the page: it cannot place the cursor." \
-    "Run in a terminal that can (TERM=xterm-256color ./run.sh, for one), or headless:" \
-    "build/host/dist/viren-pc --keys SCRIPT (see its --help)"
+  why=$(tools/dosbox-run --check-display 2>&1) || command_usage_error "${why#dosbox-run: }"
+elif [[ -z "$keys" ]]; then
+  if [[ ! -t 0 || ! -t 1 ]]; then
+    what="standard input"
+    [[ -t 0 ]] && what="standard output"
+    command_usage_error "the page needs a terminal and $what is not one; $headless_hint"
+  elif ! tput cup 0 0 >/dev/null 2>&1; then
+    command_usage_error "this terminal (TERM=${TERM:-}) cannot show the page: it cannot place" \
+      "the cursor; use a terminal that can (TERM=xterm-256color ./run.sh) or $headless_hint"
+  fi
 fi
-
-scripts/setup-machine >&2
 
 # A Ctrl-\ typed while the build runs must not kill it: the terminal would send
 # SIGQUIT to make and the compilers (cmake gives them default signal handling, so
@@ -113,32 +94,7 @@ if [[ -t 0 ]]; then
   tty=true
   modes=$(stty -g)
   stty quit undef
-  trap 'stty "$modes"' EXIT
 fi
-build=build/$target
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  scripts/build-step run.sh "configuring $build (once)" cmake --preset "$target" || exit 1
-fi
-scripts/build-step run.sh "building the $target programs in $build" \
-  cmake --build --preset "$target" -j "$(nproc)" --target installation || exit 1
-if $full; then
-  pcidat=$(scripts/full-pcidat) || exit 1
-fi
-if $tty; then
-  stty "$modes"
-  perl -MPOSIX -e 'POSIX::tcflush(0, POSIX::TCIFLUSH)'
-fi
-trap - EXIT
-
-# This run's installation: the build's, with the files of the command line.
-mkdir -p build/run
-stage=$(mktemp -d "$root/build/run/$target-XXXXXX")
-# Whoever ends this script, even SIGKILL: a watcher removes the stage once nothing
-# of the run holds the other end of its pipe any more (run.sh, the virtual PC and
-# every program on it inherit that end).
-exec {guard}> >(trap '' INT TERM HUP QUIT; cat >/dev/null; rm -rf "$stage")
-
-child=""
 # The terminal back as it was when the run's program did not put it back itself (it
 # was killed outright): modes, the normal screen, a visible cursor, plain colours.
 give_back_terminal() {
@@ -147,21 +103,31 @@ give_back_terminal() {
   stty "$modes"
   { tput sgr0; tput cnorm; tput rmcup; } 2>/dev/null || true
 }
-finish() {
-  give_back_terminal
-  rm -rf "$stage"
-}
-# A signal to run.sh ends the run at once: the program first, then what it left.
-stop() {
-  trap - HUP INT TERM
-  [[ -z "$child" ]] || { kill -TERM "$child" 2>/dev/null; wait "$child" 2>/dev/null || true; }
-  exit "$1"
-}
-trap finish EXIT
-trap 'stop 129' HUP
-trap 'stop 130' INT
-trap 'stop 143' TERM
+command_at_exit give_back_terminal
 
+if [[ -n "${command_value[--build]:-}" ]]; then
+  build=${command_value[--build]}
+  [[ -d "$build/dist" ]] || command_usage_error "--build: no dist folder in $build: build it first"
+else
+  scripts/setup-machine >&2
+  build=$root/build/$target
+  if [[ ! -f "$build/CMakeCache.txt" ]]; then
+    command_step "configuring build/$target (once)" cmake --preset "$target" || exit 1
+  fi
+  command_step "building the $target programs in build/$target" \
+    cmake --build --preset "$target" -j "$(nproc)" --target installation || exit 1
+fi
+if $full; then
+  pcidat=$(scripts/full-pcidat) || exit 1
+fi
+if $tty; then
+  stty "$modes"
+  perl -MPOSIX -e 'POSIX::tcflush(0, POSIX::TCIFLUSH)'
+fi
+
+# This run's installation: the build's, with the files of the command line, beside
+# the build tree (build/run/); the watcher removes it however run.sh ends.
+command_scratch stage "$(dirname "$build")/run"
 cp -r "$build/dist/." "$stage/"
 [[ -z "$inf" ]] || cp "$inf" "$stage/INF/test.inf"
 [[ -z "$pcidat" ]] || cp "$pcidat" "$stage/DATA/PCI.DAT"
@@ -172,16 +138,15 @@ if [[ -n "$lang" ]]; then
     "$stage/INF/test.inf"
 fi
 
-# The run goes in the background so that a signal to run.sh is acted on at once
-# (bash runs a trap only between commands); it keeps the terminal as its input, and
-# it ends with run.sh, even when run.sh is killed outright.
-if [[ $target == dos ]]; then
-  setpriv --pdeathsig TERM tools/dosbox-run "$stage" <&0 &
-else
-  setpriv --pdeathsig TERM "$stage/viren-pc" --dir "$stage" --pci "$machine" launcher <&0 &
-fi
-child=$!
+# The run is run.sh's child, so that a signal to run.sh is acted on at once; it
+# keeps the terminal as its input, and it ends with run.sh, even when run.sh is
+# killed outright.
 status=0
-wait "$child" || status=$?
-child=""
+if [[ $target == dos ]]; then
+  command_run tools/dosbox-run "$stage" || status=$?
+elif [[ -n "$keys" ]]; then
+  command_run "$stage/viren-pc" --dir "$stage" --pci "$machine" --keys "$keys" launcher || status=$?
+else
+  command_run "$stage/viren-pc" --dir "$stage" --pci "$machine" launcher || status=$?
+fi
 exit "$status"

@@ -61,9 +61,10 @@ function(viren_dos_image name)
     SUFFIX ".elf"
     LINK_DEPENDS "${VIREN_DOS_LINKER_SCRIPT}")
   set(image "${ARG_DIRECTORY}/${ARG_OUTPUT}")
-  # The bytes the program needs, for the tests: needs/<folder>/<file> in the build tree.
+  # The bytes the program needs, for the tests: needs/<folder>/<file>.need in the build
+  # tree (a name of its own, so that no search for the image finds it).
   get_filename_component(folder "${ARG_DIRECTORY}" NAME)
-  set(need "${CMAKE_BINARY_DIR}/needs/${folder}/${ARG_OUTPUT}")
+  set(need "${CMAKE_BINARY_DIR}/needs/${folder}/${ARG_OUTPUT}.need")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${ARG_DIRECTORY}"
     COMMAND "${CMAKE_OBJCOPY}" -O binary "$<TARGET_FILE:${name}>" "${image}"

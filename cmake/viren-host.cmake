@@ -19,7 +19,7 @@ set(VIREN_PLATFORM_BACKEND host)
 # viren_program_need(NAME OUTPUT FILE [STACK BYTES]): what the host program NAME needs of
 # the virtual PC's memory, as a DOS build would check it (platform::ResidentParagraphs):
 # a host program has no image there, so its PSP and its stack (default 16 KiB). The
-# bytes also go to needs/<folder>/<file> in the build tree, for the tests, as on dos.
+# bytes also go to needs/<folder>/<file>.need in the build tree, for the tests, as on dos.
 function(viren_program_need name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK" "")
   if(NOT ARG_STACK)
@@ -31,7 +31,7 @@ function(viren_program_need name)
   file(CONFIGURE OUTPUT "${need}" CONTENT
     "// What ${ARG_OUTPUT} needs of the virtual PC's memory: PSP and a ${ARG_STACK}-byte stack.\n#include \"platform/platform.h\"\n\nuint16_t platform::ResidentParagraphs() { return ${paragraphs}; }\n")
   target_sources(${name} PRIVATE "${need}")
-  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/needs/$<PATH:GET_FILENAME,$<TARGET_FILE_DIR:${name}>>/${ARG_OUTPUT}"
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/needs/$<PATH:GET_FILENAME,$<TARGET_FILE_DIR:${name}>>/${ARG_OUTPUT}.need"
     CONTENT "${bytes}\n")
 endfunction()
 

@@ -43,13 +43,13 @@ endfunction()
 set(VIREN_TEST_PROGRAMS "${CMAKE_BINARY_DIR}/dostest")
 
 function(viren_test_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK;DIRECTORY" "SOURCES;DOS_SOURCES;HOST_SOURCES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT;STACK;DIRECTORY" "SOURCES;DOS_SOURCES;HOST_SOURCES;DEPENDS;DOS_DEPENDS")
   if(NOT ARG_DIRECTORY)
     set(ARG_DIRECTORY "${VIREN_TEST_PROGRAMS}")
   endif()
   if(VIREN_TARGET STREQUAL "dos")
     viren_dos_image(${name} OUTPUT ${ARG_OUTPUT} DIRECTORY "${ARG_DIRECTORY}"
-      SOURCES ${ARG_SOURCES} ${ARG_DOS_SOURCES} DEPENDS ${ARG_DEPENDS} STACK ${ARG_STACK})
+      SOURCES ${ARG_SOURCES} ${ARG_DOS_SOURCES} DEPENDS ${ARG_DEPENDS} ${ARG_DOS_DEPENDS} STACK ${ARG_STACK})
   else()
     viren_program(${name} OUTPUT ${ARG_OUTPUT} SOURCES ${ARG_SOURCES} ${ARG_HOST_SOURCES} DEPENDS ${ARG_DEPENDS}
       STACK ${ARG_STACK})
@@ -96,14 +96,14 @@ function(viren_e2e_test name)
   if(NOT ARG_LABEL)
     set(ARG_LABEL e2e)
   endif()
-  viren_host_test(${name} SOURCES ${ARG_SOURCES} DEPENDS test_run ${ARG_DEPENDS}
+  viren_host_test(${name} SOURCES ${ARG_SOURCES} DEPENDS test_machines ${ARG_DEPENDS}
     LABELS ${ARG_LABEL} FIXTURES dos_images)
 endfunction()
 
 # The folders that build for one target only (with everything under them); every
 # other folder builds for both. The one place that says which is which.
 set(VIREN_HOST_ONLY_FOLDERS tests/unit tests/e2e testbed/run testbed/machines tools/command_line tools/viren-pc tools/pcidat tools/dosrun fuzz)
-set(VIREN_DOS_ONLY_FOLDERS testbed/dos_harness)
+set(VIREN_DOS_ONLY_FOLDERS testbed/dos_harness testbed/dos_services boot)
 
 # Whether the folder `dir` (absolute) builds for this target.
 function(viren_folder_builds dir result)

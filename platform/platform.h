@@ -35,6 +35,13 @@ struct Registers {
 // and out. Other vectors are not served.
 void BiosCall(uint8_t vector, Registers& regs);
 
+// Loads `count` character shapes of `height` bytes each (bit 7 the leftmost pixel),
+// from character `first` on, into block 0 of the VGA's character generator: int 10h
+// AX=1110h with ES:BP at `glyphs`, a far pointer that Registers cannot carry. Only a
+// VGA (or EGA) BIOS serves it; whether one is there is the caller's question (int 10h
+// AX=1A00h through BiosCall).
+void BiosLoadFont(const uint8_t* glyphs, uint16_t count, uint16_t first, uint8_t height);
+
 // Ports and the CPU's interrupt flag.
 uint8_t InByte(uint16_t port);
 // Two reads of one port as a 16-bit value, the first the low byte: how an 8254
@@ -47,7 +54,14 @@ void EnableInterrupts();
 
 // The colour text page at B800:0000, 80 x 25 cells of character then attribute,
 // 4000 bytes. Offsets at or past the end are ignored on write and read as 0.
-constexpr uint16_t kTextPageBytes = 4000;
+constexpr uint8_t kTextColumns = 80;
+constexpr uint8_t kTextRows = 25;
+constexpr uint16_t kTextPageBytes = kTextColumns * kTextRows * 2;
+// The offset of a cell's character byte, its attribute one past it: column and row
+// count from 0 on a page `columns` cells wide, in 16-bit unsigned arithmetic.
+constexpr uint16_t CellOffset(uint16_t column, uint16_t row, uint16_t columns = kTextColumns) {
+  return static_cast<uint16_t>((row * static_cast<uint32_t>(columns) + column) * 2u);
+}
 void WriteTextPage(uint16_t offset, uint8_t value);
 uint8_t ReadTextPage(uint16_t offset);
 
@@ -76,11 +90,25 @@ void PassByte(ByteScan& scan, uint8_t value);
 using DosError = uint16_t;
 constexpr DosError kDosOk = 0;
 
+// File calls. A call during which DOS raised a critical error (int 24h, which the
+// run-time's handler answers with Fail) always fails with kDosCriticalErrorFailed,
+// whatever DOS returned: FreeDOS hands back a read of a failing sector taken through
+// its sector buffer as a short read with no error, as if the file had ended, and an
+// open in a directory it could not read as "file not found". A failed read reads
+// nothing; a failed open hands out no handle.
+
+// FreeDOS's error for a read whose critical error was answered with Fail.
+constexpr DosError kDosCriticalErrorFailed = 5;
+
 // Opens an ASCIIZ path (DOS form, backslashes, relative to the current directory)
 // for reading only.
 DosError DosOpenRead(const char* path, uint16_t& handle);
 DosError DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& read);
 DosError DosClose(uint16_t handle);
+
+// True when DOS raised a critical error during the last of the three file calls
+// above: its error is a failing disk's, not a missing or unreadable file's.
+bool DosFileCallMetCriticalError();
 
 // Loads and runs `program` (a bare file name in the current directory) with `tail`
 // (length byte, characters, 0Dh) and a copy of this program's environment.
@@ -114,7 +142,8 @@ void DosSetVector(uint8_t number, uint32_t vector);
 // errors (int 24h). The break handlers only raise a flag; the run-time's key wait
 // takes it and ends the program. The critical-error handler answers Fail, so that the
 // DOS call that met a failing disk returns its error to the program instead of DOS
-// asking the user. Remove puts back the vectors that Install found.
+// asking the user, and notes that it came up, for the file calls' result. Remove
+// puts back the vectors that Install found.
 void InstallInterruptHandlers();
 void RemoveInterruptHandlers();
 bool TakeBreakRequest();

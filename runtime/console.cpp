@@ -23,12 +23,8 @@ uint8_t cursorRow;
 uint8_t pendingScanCode;
 bool scanCodePending;
 
-uint16_t CellOffset(uint8_t column, uint8_t row) {
-  return static_cast<uint16_t>((row * columns + column) * 2);
-}
-
 void PutCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
-  uint16_t offset = CellOffset(column, row);
+  uint16_t offset = platform::CellOffset(column, row, columns);
   platform::WriteTextPage(offset, character);
   platform::WriteTextPage(static_cast<uint16_t>(offset + 1), attribute);
 }
@@ -41,7 +37,7 @@ void BlankCells(uint16_t offset, uint16_t count) {
   }
 }
 
-void BlankRow(uint8_t row) { BlankCells(CellOffset(0, row), columns); }
+void BlankRow(uint8_t row) { BlankCells(platform::CellOffset(0, row, columns), columns); }
 
 // Moves every row up by one and blanks the bottom row in the current attribute.
 void ScrollUp() {

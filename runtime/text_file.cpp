@@ -14,9 +14,15 @@ uint8_t block[kBlockBytes];
 
 }  // namespace
 
-bool TextFile::Open(const char* path) {
+// An open that fails because the disk failed under it (a critical error) is not the
+// missing file that the guard stands for: it ends the program like a failed read.
+__attribute__((noinline)) bool TextFile::Open(const char* path) {
   uint16_t handle = 0;
-  if (platform::DosOpenRead(path, handle) != platform::kDosOk) return false;
+  const platform::DosError error = platform::DosOpenRead(path, handle);
+  if (error != platform::kDosOk) {
+    if (platform::DosFileCallMetCriticalError()) RunError(static_cast<uint8_t>(error), __builtin_return_address(0));
+    return false;
+  }
   handle_ = handle;
   open_ = true;
   ended_ = false;

@@ -6,10 +6,11 @@
 // in blocks of 32 KiB into one static buffer, so one text file is open at a time in
 // a program.
 //
-// Only the open is guarded: it fails silently. A read or close error ends the
-// program with the run-time error report, naming the address of the failing call
-// in the caller (the block-end path of AtEnd, ReadLine and Close are kept out of
-// line for that). A file that is not open reads as being at its end.
+// Only the open is guarded: it fails silently, unless DOS raised a critical error
+// during it (the disk failed, platform.h). That open, and any read or close error,
+// ends the program with the run-time error report, naming the address of the
+// failing call in the caller (Open, the block-end path of AtEnd, ReadLine and Close
+// are kept out of line for that). A file that is not open reads as being at its end.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,8 @@
 
 class TextFile {
  public:
-  // Opens `path` (DOS form, e.g. "INF\\test.inf"); false when the open fails, for
-  // whatever reason. Nothing is reported then.
+  // Opens `path` (DOS form, e.g. "INF\\test.inf"); false when the open fails for
+  // any other reason than a critical error. Nothing is reported then.
   bool Open(const char* path);
   // True at the physical end or when the next character is Ctrl-Z.
   bool AtEnd() { return next_ == end_ && AtBlockEnd(); }

@@ -46,7 +46,7 @@ uint8_t RunMainSequence(StringView commandLine) {
   const Settings settings = ReadSettings();
   menu.language = MenuLanguageOf(settings.language);
   SetBorderColour(kBorderBlue);
-  if (IdentifyController().present) menu.ControllerPresent = true;
+  if (IdentifyController().ControllerPresent) menu.ControllerPresent = true;
   const uint8_t menuCode = RunStartMenu(menu);
   SetBorderColour(kBorderBlack);
   return menuCode;

@@ -2,7 +2,7 @@
 // VIRMAIN.DLL under the launcher it writes UNDERLAU.TXT; run from the DOS prompt,
 // ATPROMPT.TXT.
 #include "common/identity.h"
-#include "testbed/dos_harness/hooks.h"
+#include "testbed/dos_services/dos_services.h"
 #include "platform/platform.h"
 #include "runtime/number.h"
 #include "runtime/program.h"
@@ -28,7 +28,7 @@ void ProgramMain() {
   // A .COM program owns all free memory at load: keep only what it needs, as the
   // main application would, then ask for the rest.
   platform::DosResizeOwnBlock(platform::ResidentParagraphs());
-  const uint32_t bytes = static_cast<uint32_t>(dosharness::DosLargestFreeBlock()) * 16;
+  const uint32_t bytes = static_cast<uint32_t>(dos_services::DosLargestFreeBlock()) * 16;
   const ShortString digits = DecimalText(bytes);
   char text[12];
   int length = 0;
@@ -37,7 +37,7 @@ void ProgramMain() {
   text[length++] = '\n';
 
   uint16_t handle = 0;
-  if (dosharness::DosCreate(StartedByLauncher() ? "UNDERLAU.TXT" : "ATPROMPT.TXT", handle) != platform::kDosOk) Halt(1);
-  dosharness::DosWrite(handle, text, static_cast<uint16_t>(length));
+  if (dos_services::DosCreate(StartedByLauncher() ? "UNDERLAU.TXT" : "ATPROMPT.TXT", handle) != platform::kDosOk) Halt(1);
+  dos_services::DosWrite(handle, text, static_cast<uint16_t>(length));
   platform::DosClose(handle);
 }

@@ -6,8 +6,8 @@
 #include "platform/platform.h"
 #include "runtime/program.h"
 #include "start/timer/fine_timer.h"
+#include "testbed/dos_services/dos_services.h"
 
-extern "C" __attribute__((regparm(0))) void BenchWrite(const char* text, uint16_t length);
 
 // The read counter's hook (read_counter.S) and its state.
 extern "C" {
@@ -40,7 +40,7 @@ void InstallReadCounter() {
 
 uint32_t DosReadCalls() { return bench_dos_reads; }
 
-void BenchOut(const char* text, uint16_t length) { BenchWrite(text, length); }
+void BenchOut(const char* text, uint16_t length) { dos_services::DosWriteOut(text, length); }
 
 // Readings wrap with the BIOS tick word after an hour; their differences modulo 2^32
 // are input clocks.

@@ -208,7 +208,7 @@ void RunPciBench(bool judgeTimes) {
   Write(" (no goal)\r\n");
 
   bool present = false;
-  const uint32_t identifyMicros = TimeOf([&] { present = IdentifyController().present; });
+  const uint32_t identifyMicros = TimeOf([&] { present = IdentifyController().ControllerPresent; });
   const PciScan scan = ScanPciClasses();
   Write("IdentifyController on this machine: ");
   WriteMilliseconds(identifyMicros);

@@ -5,10 +5,10 @@
 #include "runtime/number.h"
 #include "runtime/program.h"
 #include "start/timer/fine_timer.h"
+#include "testbed/dos_services/dos_services.h"
 
 extern "C" __attribute__((regparm(0))) int32_t ReferenceReadOverhead();
 extern "C" __attribute__((regparm(0))) int32_t ReferenceReadSpan();
-extern "C" __attribute__((regparm(0))) void BenchWrite(const char* text, uint16_t length);
 
 namespace {
 
@@ -28,20 +28,20 @@ int32_t ReadSpan() {
 void Write(const char* text) {
   uint16_t length = 0;
   while (text[length] != 0) ++length;
-  BenchWrite(text, length);
+  dos_services::DosWriteOut(text, length);
 }
 
 void WriteNumber(int32_t value) {
-  if (value < 0) BenchWrite("-", 1);
+  if (value < 0) dos_services::DosWriteOut("-", 1);
   const ShortString digits = DecimalText(value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value));
-  BenchWrite(reinterpret_cast<const char*>(digits.Chars()), digits.Length());
+  dos_services::DosWriteOut(reinterpret_cast<const char*>(digits.Chars()), digits.Length());
 }
 
 // Hundredths, e.g. 125 as "1.25".
 void WriteHundredths(int32_t value) {
   WriteNumber(value / 100);
   char fraction[3] = {'.', static_cast<char>('0' + value % 100 / 10), static_cast<char>('0' + value % 10)};
-  BenchWrite(fraction, 3);
+  dos_services::DosWriteOut(fraction, 3);
 }
 
 // The middle one of the runs: steadier than the smallest when a run is an outlier.

@@ -1,7 +1,8 @@
 // Shared pieces of the fuzz targets: a scratch directory as the virtual PC's current
-// directory, files written into it, and the DOS line rules done plainly on a
-// std::string so that a target can check the reader's lines against them. The
-// run-time's strings and std::string convert as in the tests (tests/support/strings.h).
+// directory and files written into it. The run-time's strings and std::string
+// convert as in the tests (tests/support/strings.h), and the targets check the
+// readers against the tests' plain readings of the rules (tests/support/dos_lines.h,
+// tests/support/name_database/model.h).
 #pragma once
 
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "platform/host/virtual_pc.h"
 #include "runtime/short_string.h"
@@ -48,28 +48,6 @@ inline void WriteFile(const std::string& hostPath, const uint8_t* bytes, size_t 
   if (!run::WriteFile(hostPath, std::string(reinterpret_cast<const char*>(bytes), size))) {
     Fail("cannot write the input file");
   }
-}
-
-// The lines of a DOS text file: the file ends at its first Ctrl-Z or its physical
-// end; a line ends at CR, and one LF right after the CR belongs to that line end;
-// a line keeps its first 255 characters.
-inline std::vector<std::string> DosLines(const uint8_t* bytes, size_t size) {
-  std::string text(reinterpret_cast<const char*>(bytes), size);
-  size_t ctrlZ = text.find('\x1A');
-  if (ctrlZ != std::string::npos) text.resize(ctrlZ);
-  std::vector<std::string> lines;
-  size_t position = 0;
-  while (position < text.size()) {
-    size_t cr = text.find('\r', position);
-    size_t end = cr == std::string::npos ? text.size() : cr;
-    lines.push_back(text.substr(position, end - position < 255 ? end - position : 255));
-    position = end;
-    if (cr != std::string::npos) {
-      ++position;
-      if (position < text.size() && text[position] == '\n') ++position;
-    }
-  }
-  return lines;
 }
 
 }  // namespace fuzz

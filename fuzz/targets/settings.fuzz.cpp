@@ -7,6 +7,7 @@
 
 #include "fuzz/targets/fuzz_support.h"
 #include "fuzz/targets/number_text.h"
+#include "tests/support/dos_lines.h"
 #include "start/settings/settings.h"
 
 namespace {
@@ -37,7 +38,7 @@ void AcceptTimer(const std::string& value, int16_t& timer) {
 
 Expected ExpectedSettings(const uint8_t* data, size_t size) {
   Expected settings;
-  for (std::string line : fuzz::DosLines(data, size)) {
+  for (std::string line : test_support::DosLines(std::string(reinterpret_cast<const char*>(data), size))) {
     if (TakeValue(line, "language=[")) settings.language = line.substr(0, 80);
     if (TakeValue(line, "chtimer1=[")) AcceptTimer(line, settings.chtimer1);
     if (TakeValue(line, "chtimer2=[")) AcceptTimer(line, settings.chtimer2);

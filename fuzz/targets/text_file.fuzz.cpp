@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/targets/fuzz_support.h"
+#include "tests/support/dos_lines.h"
 #include "runtime/text_file.h"
 
 namespace {
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile(kHostPath, data, size);
-  const std::vector<std::string> expected = fuzz::DosLines(data, size);
+  const std::vector<std::string> expected = test_support::DosLines(std::string(reinterpret_cast<const char*>(data), size));
   fuzz::Check(ReadAll(0, expected.size()) == expected, "lines differ from the DOS line rules");
   fuzz::Check(ReadAll(2, expected.size()) == expected, "a second pass read other lines");
   return 0;

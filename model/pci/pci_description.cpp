@@ -82,6 +82,107 @@ bool IsKeyword(const std::string& word) {
   return word == "bios" || word == "device" || word == "config" || word == "failread";
 }
 
+// bios none | signature HHHHHHHH | version MM mm | lastbus BB.
+void ParseBios(const std::vector<std::string>& words, PciDescription& description, std::string& problem) {
+  uint32_t value = 0;
+  if (words.size() == 2 && words[1] == "none") {
+    description.bios = false;
+  } else if (words.size() == 3 && words[1] == "signature" && ParseHex(words[2], 8, value)) {
+    description.signature = value;
+  } else if (words.size() == 4 && words[1] == "version") {
+    uint32_t major, minor;
+    if (!ParseHex(words[2], 2, major) || !ParseHex(words[3], 2, minor)) {
+      problem = "bios version wants two hexadecimal bytes";
+      return;
+    }
+    description.versionMajor = static_cast<uint8_t>(major);
+    description.versionMinor = static_cast<uint8_t>(minor);
+  } else if (words.size() == 3 && words[1] == "lastbus" && ParseHex(words[2], 2, value)) {
+    description.lastBusGiven = true;
+    description.lastBus = static_cast<uint8_t>(value);
+  } else {
+    problem = "unknown or malformed bios statement";
+  }
+}
+
+// One name/value field of a device statement; false when it is not one.
+bool SetDeviceField(PciDevice& device, const std::string& field, const std::string& text, bool& haveClass,
+                    bool& haveVendor, bool& haveId) {
+  uint32_t value = 0;
+  if (field == "class" && ParseHex(text, 6, value)) {
+    SetClassCode(device, value);
+    haveClass = true;
+  } else if (field == "vendor" && ParseHex(text, 4, value)) {
+    SetVendorId(device, static_cast<uint16_t>(value));
+    haveVendor = true;
+  } else if (field == "id" && ParseHex(text, 4, value)) {
+    SetDeviceId(device, static_cast<uint16_t>(value));
+    haveId = true;
+  } else if (field == "rev" && ParseHex(text, 2, value)) {
+    SetRevision(device, static_cast<uint8_t>(value));
+  } else if (field == "irq" && ParseHex(text, 2, value)) {
+    SetInterruptLine(device, static_cast<uint8_t>(value));
+  } else if (field.size() == 4 && field.compare(0, 3, "bar") == 0 && field[3] >= '0' && field[3] <= '5' &&
+             ParseHex(text, 8, value)) {
+    SetBar(device, field[3] - '0', value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// device B:D.F class CCCCCC vendor VVVV id DDDD [rev RR] [irq II] [barN HHHHHHHH].
+void ParseDevice(const std::vector<std::string>& words, uint8_t bus, uint8_t devfn, PciDescription& description,
+                 std::string& problem) {
+  if (FindDevice(description, bus, devfn)) {
+    problem = "device " + words[1] + " is listed twice";
+    return;
+  }
+  if (words.size() % 2 != 0) {
+    problem = "device fields come in name/value pairs";
+    return;
+  }
+  PciDevice device;
+  device.bus = bus;
+  device.devfn = devfn;
+  bool haveClass = false, haveVendor = false, haveId = false;
+  for (size_t i = 2; i + 1 < words.size(); i += 2) {
+    if (!SetDeviceField(device, words[i], words[i + 1], haveClass, haveVendor, haveId)) {
+      problem = "bad device field '" + Shown(words[i]) + " " + Shown(words[i + 1]) + "'";
+      return;
+    }
+  }
+  if (!haveClass || !haveVendor || !haveId) {
+    problem = "a device needs class, vendor and id";
+    return;
+  }
+  description.devices.push_back(device);
+}
+
+// config B:D.F OO HHHHHHHH | failread B:D.F OO, for a device listed before.
+void ParseConfig(const std::vector<std::string>& words, PciDevice* device, std::string& problem) {
+  const std::string& keyword = words[0];
+  if (!device) {
+    problem = "device " + words[1] + " is not listed before this line";
+    return;
+  }
+  uint32_t offset;
+  if (words.size() != (keyword == "config" ? 4u : 3u) || !ParseHex(words[2], 2, offset)) {
+    problem = "malformed " + keyword + " statement";
+    return;
+  }
+  if (keyword == "failread") {
+    device->failingOffsets.set(offset);
+    return;
+  }
+  uint32_t value = 0;
+  if (offset % 4 != 0 || !ParseHex(words[3], 8, value)) {
+    problem = "config wants a dword-aligned offset and a dword";
+    return;
+  }
+  PutDword(device->config, static_cast<int>(offset), value);
+}
+
 // One statement; `problem` is set when it is malformed.
 void ParseStatement(const std::vector<std::string>& words, PciDescription& description, std::string& problem) {
   const std::string& keyword = words[0];
@@ -89,29 +190,10 @@ void ParseStatement(const std::vector<std::string>& words, PciDescription& descr
     problem = "unknown statement '" + Shown(keyword) + "' (bios, device, config, failread)";
     return;
   }
-  uint32_t value = 0;
   if (keyword == "bios") {
-    if (words.size() == 2 && words[1] == "none") {
-      description.bios = false;
-    } else if (words.size() == 3 && words[1] == "signature" && ParseHex(words[2], 8, value)) {
-      description.signature = value;
-    } else if (words.size() == 4 && words[1] == "version") {
-      uint32_t major, minor;
-      if (!ParseHex(words[2], 2, major) || !ParseHex(words[3], 2, minor)) {
-        problem = "bios version wants two hexadecimal bytes";
-        return;
-      }
-      description.versionMajor = static_cast<uint8_t>(major);
-      description.versionMinor = static_cast<uint8_t>(minor);
-    } else if (words.size() == 3 && words[1] == "lastbus" && ParseHex(words[2], 2, value)) {
-      description.lastBusGiven = true;
-      description.lastBus = static_cast<uint8_t>(value);
-    } else {
-      problem = "unknown or malformed bios statement";
-    }
+    ParseBios(words, description, problem);
     return;
   }
-
   if (words.size() < 2) {
     problem = "'" + keyword + "' wants a bus:device.function";
     return;
@@ -121,73 +203,10 @@ void ParseStatement(const std::vector<std::string>& words, PciDescription& descr
     problem = "bad bus:device.function '" + Shown(words[1]) + "'";
     return;
   }
-
   if (keyword == "device") {
-    if (FindDevice(description, bus, devfn)) {
-      problem = "device " + words[1] + " is listed twice";
-      return;
-    }
-    if (words.size() % 2 != 0) {
-      problem = "device fields come in name/value pairs";
-      return;
-    }
-    PciDevice device;
-    device.bus = bus;
-    device.devfn = devfn;
-    bool haveClass = false, haveVendor = false, haveId = false;
-    for (size_t i = 2; i + 1 < words.size(); i += 2) {
-      const std::string& field = words[i];
-      const std::string& text = words[i + 1];
-      if (field == "class" && ParseHex(text, 6, value)) {
-        SetClassCode(device, value);
-        haveClass = true;
-      } else if (field == "vendor" && ParseHex(text, 4, value)) {
-        SetVendorId(device, static_cast<uint16_t>(value));
-        haveVendor = true;
-      } else if (field == "id" && ParseHex(text, 4, value)) {
-        SetDeviceId(device, static_cast<uint16_t>(value));
-        haveId = true;
-      } else if (field == "rev" && ParseHex(text, 2, value)) {
-        SetRevision(device, static_cast<uint8_t>(value));
-      } else if (field == "irq" && ParseHex(text, 2, value)) {
-        SetInterruptLine(device, static_cast<uint8_t>(value));
-      } else if (field.size() == 4 && field.compare(0, 3, "bar") == 0 && field[3] >= '0' && field[3] <= '5' &&
-                 ParseHex(text, 8, value)) {
-        SetBar(device, field[3] - '0', value);
-      } else {
-        problem = "bad device field '" + Shown(field) + " " + Shown(text) + "'";
-        return;
-      }
-    }
-    if (!haveClass || !haveVendor || !haveId) {
-      problem = "a device needs class, vendor and id";
-      return;
-    }
-    description.devices.push_back(device);
-    return;
-  }
-
-  PciDevice* device = FindDevice(description, bus, devfn);
-  if (keyword == "config" || keyword == "failread") {
-    if (!device) {
-      problem = "device " + words[1] + " is not listed before this line";
-      return;
-    }
-    uint32_t offset;
-    if (words.size() != (keyword == "config" ? 4u : 3u) || !ParseHex(words[2], 2, offset)) {
-      problem = "malformed " + keyword + " statement";
-      return;
-    }
-    if (keyword == "failread") {
-      device->failingOffsets.set(offset);
-      return;
-    }
-    if (offset % 4 != 0 || !ParseHex(words[3], 8, value)) {
-      problem = "config wants a dword-aligned offset and a dword";
-      return;
-    }
-    PutDword(device->config, static_cast<int>(offset), value);
-    return;
+    ParseDevice(words, bus, devfn, description, problem);
+  } else {
+    ParseConfig(words, FindDevice(description, bus, devfn), problem);
   }
 }
 

@@ -18,6 +18,7 @@ extern "C" void viren_bios_call(Registers* regs, void (*service)());
 extern "C" void viren_bios_int10();
 extern "C" void viren_bios_int16();
 extern "C" void viren_bios_int1a();
+extern "C" void viren_bios_load_font(const uint8_t* glyphs, uint16_t count, uint16_t first, uint8_t height);
 
 void BiosCall(uint8_t vector, Registers& regs) {
   switch (vector) {
@@ -26,6 +27,10 @@ void BiosCall(uint8_t vector, Registers& regs) {
     case 0x1A: viren_bios_call(&regs, viren_bios_int1a); break;
     default: regs.carry = 1; break;  // not a service of this layer
   }
+}
+
+void BiosLoadFont(const uint8_t* glyphs, uint16_t count, uint16_t first, uint8_t height) {
+  viren_bios_load_font(glyphs, count, first, height);
 }
 
 }  // namespace platform

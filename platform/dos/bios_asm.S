@@ -66,4 +66,38 @@ viren_bios_int\vector:
     BIOS_SERVICE 16
     BIOS_SERVICE 1a
 
+/* void viren_bios_load_font(const uint8_t* glyphs, uint16_t count, uint16_t first,
+ * uint8_t height), cdecl, each argument in a 4-byte slot from 4(%esp): int 10h
+ * AX=1110h with ES:BP = DS:glyphs, CX = count, DX = first, BL = 0 (block 0),
+ * BH = height. The table is in the program's own segment (tiny model: ES = DS).
+ * BIOSes of that age may change any register but the segments and SP. */
+    .section .text.viren_bios_load_font, "ax", @progbits
+    .globl viren_bios_load_font
+viren_bios_load_font:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushw %ds
+    pushw %es
+    movzwl %sp, %esp
+    movw 24(%esp), %bp          /* glyphs */
+    movw 28(%esp), %cx          /* count */
+    movw 32(%esp), %dx          /* first */
+    movb 36(%esp), %bh          /* height */
+    xorb %bl, %bl
+    pushw %ds
+    popw %es
+    movw $0x1110, %ax
+    int $0x10
+    movzwl %sp, %esp
+    popw %es
+    popw %ds
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    cld
+    retl
+
     .section .note.GNU-stack, "", @progbits

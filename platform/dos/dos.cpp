@@ -13,6 +13,7 @@ extern "C" char __resident_paragraphs[];
 extern "C" void viren_install_handlers();
 extern "C" void viren_remove_handlers();
 extern "C" volatile uint8_t viren_break_flag;
+extern "C" volatile uint8_t viren_critical_error_flag;
 extern "C" uint16_t viren_dos_exec(const char* program, const void* parameterBlock);
 
 namespace platform {
@@ -42,34 +43,69 @@ inline uint16_t Offset(const void* pointer) {
 }
 
 bool handlersInstalled;
+bool fileCallMetCriticalError;
+
+// A file call starts with no critical error seen; the run-time's int 24h handler
+// raises the flag when DOS calls it meanwhile.
+inline void BeginFileCall() { viren_critical_error_flag = 0; }
+
+// The file call's result: kDosCriticalErrorFailed when a critical error came up
+// during the call, whatever DOS returned (a short read that only looks like the end
+// of the file, "file not found" for a directory it could not read), else DOS's
+// error when carry is set, else success. Carry, as the caller takes it, says failure.
+inline DosError EndFileCall(bool& carry, uint16_t ax) {
+  fileCallMetCriticalError = viren_critical_error_flag != 0;
+  if (fileCallMetCriticalError) {
+    carry = true;
+    return kDosCriticalErrorFailed;
+  }
+  return Result(carry, ax);
+}
+
+uint16_t CloseHandle(uint16_t handle, bool& carry) {
+  uint16_t ax = 0x3E00;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "memory");
+  return ax;
+}
 
 }  // namespace
 
 DosError DosOpenRead(const char* path, uint16_t& handle) {
+  BeginFileCall();
   uint16_t ax = 0x3D00;
   bool carry;
   asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(path) : "memory");
-  if (!carry) handle = ax;
-  return Result(carry, ax);
+  const bool opened = !carry;
+  const DosError error = EndFileCall(carry, ax);
+  if (!carry) {
+    handle = ax;
+  } else if (opened) {
+    CloseHandle(ax, carry);  // the disk failed under the open: no handle is handed out
+  }
+  return error;
 }
 
 DosError DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) {
+  BeginFileCall();
   uint16_t ax = 0x3F00;
   bool carry;
   asm volatile("int $0x21"
                : "+a"(ax), "=@ccc"(carry)
                : "b"(handle), "c"(count), "d"(buffer)
                : "memory");
+  const DosError error = EndFileCall(carry, ax);
   read = carry ? 0 : ax;
-  return Result(carry, ax);
+  return error;
 }
 
 DosError DosClose(uint16_t handle) {
-  uint16_t ax = 0x3E00;
+  BeginFileCall();
   bool carry;
-  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "memory");
-  return Result(carry, ax);
+  const uint16_t ax = CloseHandle(handle, carry);
+  return EndFileCall(carry, ax);
 }
+
+bool DosFileCallMetCriticalError() { return fileCallMetCriticalError; }
 
 DosError DosExec(const char* program, const uint8_t* tail) {
   const uint16_t segment = CodeSegment();

@@ -12,9 +12,12 @@
  * the parent's again, and ends the program as "ended by Ctrl-C" with code 0.
  *
  * int 24h (critical error): DOS calls it when a device fails under a DOS call (a
- * disk sector that cannot be read) and acts on its answer in AL. It answers Fail
- * (3): the DOS call then returns the error with carry set, and the program reports
- * it as a run-time error through its exit chain. DOS's own handler would ask the
+ * disk sector that cannot be read) and acts on its answer in AL. It raises a flag
+ * (again through CS:) and answers Fail (3): the DOS call then mostly returns the
+ * error with carry set, and the program reports it as a run-time error through its
+ * exit chain. Not always: FreeDOS returns a read whose sector it took through its
+ * sector buffer with carry clear and fewer bytes, as if the file had ended, so the
+ * file calls look at the flag as well (dos.cpp). DOS's own handler would ask the
  * user over the screen; Abort would end the program without its exit chain, Ignore
  * hand it garbage as data.
  *
@@ -35,6 +38,7 @@ viren_break_handler:
 
     .section .text.viren_critical_error_handler, "ax", @progbits
 viren_critical_error_handler:
+    movb $1, %cs:viren_critical_error_flag
     movb $3, %al
     iret
 
@@ -98,6 +102,11 @@ viren_remove_handlers:
     .section .bss.viren_break_flag, "aw", @nobits
     .globl viren_break_flag
 viren_break_flag:
+    .byte 0
+
+    .section .bss.viren_critical_error_flag, "aw", @nobits
+    .globl viren_critical_error_flag
+viren_critical_error_flag:
     .byte 0
 
     .section .note.GNU-stack, "", @progbits

@@ -3,7 +3,7 @@
 #   cmake -DSOURCE_DIR=... -P include_check.cmake
 set(allowed cstdint cstddef type_traits limits)
 set(failures "")
-foreach(dir platform model runtime common start launcher companions testbed/dos_harness)
+foreach(dir platform model runtime common start launcher companions font testbed/dos_harness)
   file(GLOB_RECURSE files "${SOURCE_DIR}/${dir}/*.h" "${SOURCE_DIR}/${dir}/*.cpp")
   foreach(file ${files})
     if(file MATCHES "/platform/host/|/model/pci/pci_description")

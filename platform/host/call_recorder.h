@@ -18,6 +18,8 @@ class CallRecorder {
   // A BIOS call with the registers the caller set, then with those it gets back.
   virtual void BeforeBiosCall(uint8_t /*vector*/, const platform::Registers& /*regs*/) {}
   virtual void AfterBiosCall(uint8_t /*vector*/, platform::Registers& /*regs*/) {}
+  // A font handed to the VGA's character generator (platform::BiosLoadFont).
+  virtual void FontLoaded(const uint8_t* /*glyphs*/, uint16_t /*count*/, uint16_t /*first*/, uint8_t /*height*/) {}
   // Ports: a byte written; a byte read, with the value the machine answered, which a
   // recorder may change (a counter chosen per latch).
   virtual void PortWritten(uint16_t /*port*/, uint8_t /*value*/) {}

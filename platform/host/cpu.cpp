@@ -65,6 +65,12 @@ void BiosCall(uint8_t vector, Registers& regs) {
   if (recorder) recorder->AfterBiosCall(vector, regs);
 }
 
+// The virtual PC's display has no character generator: its terminal and screenshots
+// show CP866 as it is. The recorder sees the font.
+void BiosLoadFont(const uint8_t* glyphs, uint16_t count, uint16_t first, uint8_t height) {
+  if (vpc::CallRecorder* recorder = vpc::Recorder()) recorder->FontLoaded(glyphs, count, first, height);
+}
+
 uint16_t InBytePair(uint16_t port) {
   const uint8_t low = InByte(port);
   return static_cast<uint16_t>(InByte(port) << 8 | low);

@@ -1,5 +1,6 @@
 // DOS file handles of the virtual PC: real files of the current directory, opened
-// read-only under DOS's path rules, with read faults injected for tests.
+// read-only under DOS's path rules, with read faults and critical errors injected for
+// tests.
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -35,6 +36,9 @@ struct OpenFile {
 
 OpenFile files[kMaxOpenFiles];
 
+// Whether the last file call met a critical error (DosFileCallMetCriticalError).
+bool fileCallMetCriticalError;
+
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
   return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
@@ -58,13 +62,16 @@ OpenFile* FileOf(uint16_t handle) {
 }  // namespace
 
 void CloseAllFiles() {
+  fileCallMetCriticalError = false;
   for (OpenFile& file : files) {
     if (file.fd >= 0) close(file.fd);
     file = OpenFile{};
   }
 }
 
-bool InjectReadFault(const char* dosPath, uint32_t afterBytes, uint16_t error) {
+namespace {
+
+bool InjectFault(const char* dosPath, uint32_t afterBytes, uint16_t error, FaultKind kind) {
   DosPathResult resolved = ResolveDosPath(".", dosPath);
   std::string real = resolved.error ? std::string() : RealPath(resolved.hostPath);
   if (real.empty() || real.size() >= static_cast<size_t>(kPathBytes)) return false;
@@ -73,11 +80,23 @@ bool InjectReadFault(const char* dosPath, uint32_t afterBytes, uint16_t error) {
     if (!fault.hostPath[0] || real == fault.hostPath) {
       snprintf(fault.hostPath, sizeof fault.hostPath, "%s", real.c_str());
       fault.afterBytes = afterBytes;
-      fault.error = error ? error : kReadFault;
+      fault.error = error;
+      fault.kind = kind;
       return true;
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool InjectReadFault(const char* dosPath, uint32_t afterBytes, uint16_t error) {
+  return InjectFault(dosPath, afterBytes, error ? error : kReadFault, FaultKind::kReadError);
+}
+
+bool InjectCriticalError(const char* dosPath, uint32_t afterBytes, bool atOpen) {
+  return InjectFault(dosPath, afterBytes, platform::kDosCriticalErrorFailed,
+                     atOpen ? FaultKind::kCriticalOpen : FaultKind::kCriticalRead);
 }
 
 }  // namespace vpc
@@ -98,8 +117,14 @@ DosError TracedOpen(const char* path, DosError error, uint16_t handle) {
 }  // namespace
 
 DosError DosOpenRead(const char* path, uint16_t& handle) {
+  vpc::fileCallMetCriticalError = false;
   vpc::DosPathResult resolved = vpc::ResolveDosPath(".", path);
   if (resolved.error) return TracedOpen(path, resolved.error, 0);
+  const int fault = vpc::FaultFor(resolved.hostPath);
+  if (fault >= 0 && vpc::Pc().readFaults[fault].kind == vpc::FaultKind::kCriticalOpen) {
+    vpc::fileCallMetCriticalError = true;
+    return TracedOpen(path, kDosCriticalErrorFailed, 0);
+  }
   for (int i = 0; i < vpc::kMaxOpenFiles; ++i) {
     vpc::OpenFile& file = vpc::files[i];
     if (file.fd >= 0) continue;
@@ -108,7 +133,7 @@ DosError DosOpenRead(const char* path, uint16_t& handle) {
     file.fd = fd;
     file.position = 0;
     file.reads = 0;
-    file.fault = vpc::FaultFor(resolved.hostPath);
+    file.fault = fault;
     handle = static_cast<uint16_t>(vpc::kFirstHandle + i);
     return TracedOpen(path, kDosOk, handle);
   }
@@ -116,6 +141,7 @@ DosError DosOpenRead(const char* path, uint16_t& handle) {
 }
 
 DosError DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) {
+  vpc::fileCallMetCriticalError = false;
   read = 0;
   if (vpc::Recorder()) vpc::Recorder()->ReadCalled(handle);
   vpc::OpenFile* file = vpc::FileOf(handle);
@@ -131,9 +157,11 @@ DosError DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) 
   }
   if (file->fault >= 0) {
     const vpc::ReadFault& fault = vpc::Pc().readFaults[file->fault];
-    if (file->position + done > fault.afterBytes) {
-      // The read fails as a whole; the file position stays where it was.
+    if (fault.kind != vpc::FaultKind::kCriticalOpen && file->position + done > fault.afterBytes) {
+      // The read fails as a whole; the file position stays where it was. A critical
+      // error's short read fails the same way.
       lseek(file->fd, file->position, SEEK_SET);
+      vpc::fileCallMetCriticalError = fault.kind == vpc::FaultKind::kCriticalRead;
       return fault.error;
     }
   }
@@ -143,6 +171,7 @@ DosError DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) 
 }
 
 DosError DosClose(uint16_t handle) {
+  vpc::fileCallMetCriticalError = false;
   vpc::OpenFile* file = vpc::FileOf(handle);
   if (!file) return vpc::kInvalidHandle;
   vpc::Trace("close").Num("handle", handle).Num("reads", file->reads).Num("bytes", file->position).End();
@@ -151,5 +180,7 @@ DosError DosClose(uint16_t handle) {
   if (vpc::Recorder()) vpc::Recorder()->Closed(handle);
   return kDosOk;
 }
+
+bool DosFileCallMetCriticalError() { return vpc::fileCallMetCriticalError; }
 
 }  // namespace platform

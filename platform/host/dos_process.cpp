@@ -110,54 +110,79 @@ uint16_t TakeProgramBlock() {
 
 }  // namespace vpc
 
-namespace platform {
+namespace vpc {
+namespace {
 
-DosError DosExec(const char* program, const uint8_t* tail) {
-  vpc::PcState* pc = &vpc::Pc();
-  const uint8_t length = tail[0];
-  const size_t textBytes = length < sizeof pc->pendingTail - 1 ? length : sizeof pc->pendingTail - 1;
-  vpc::Trace("exec").Str("file", program).Bytes("tail", tail + 1, textBytes).End();
-  // A program that cannot be started is a run too: the trace and the summary say so.
-  auto refused = [&](DosError error) {
-    vpc::Trace("exec-end").Str("file", program).Num("error", error).End();
-    vpc::FlushTrace();
-    vpc::EndRunRecord(vpc::Pc(), vpc::StartRunRecord(vpc::Pc(), program, tail + 1, textBytes), error, 0, 0);
-    return error;
-  };
-  vpc::CallRecorder* recorder = vpc::Recorder();
-  if (recorder) recorder->ExecCalled(program, tail);
-  if (!vpc::IsBareName(program)) return refused(vpc::kFileNotFound);
-  vpc::DosPathResult resolved = vpc::ResolveDosPath(".", program);
-  if (resolved.error) return refused(resolved.error);
-  // DOS loads the child into the largest free block: a program's is what it gave
-  // back of its own block, less the paragraph of the new block's memory control block;
-  // nothing until it has shrunk its block.
-  const uint16_t given = static_cast<uint16_t>(vpc::blockParagraphs - vpc::keptParagraphs);
-  const uint16_t hole = !vpc::isProgram ? pc->freeParagraphs : given > 0 ? static_cast<uint16_t>(given - 1) : 0;
-  if (hole < vpc::kPspParagraphs) return refused(vpc::kInsufficientMemory);
-  DosError answeredError = kDosOk;
-  uint16_t answeredCode = 0;
-  if (recorder && recorder->RunChild(program, tail, answeredError, answeredCode)) {
-    if (answeredError != kDosOk) return refused(answeredError);
-    vpc::lastReturnCode = answeredCode;
-    vpc::lastChildSignal = 0;
-    vpc::Trace("exec-end").Str("file", program).Num("rc", answeredCode).End();
-    return kDosOk;
+using platform::DosError;
+using platform::kDosOk;
+
+// A program that cannot be started is a run too: the trace and the summary say so.
+DosError Refused(const char* program, const uint8_t* tail, size_t textBytes, DosError error) {
+  Trace("exec-end").Str("file", program).Num("error", error).End();
+  FlushTrace();
+  EndRunRecord(Pc(), StartRunRecord(Pc(), program, tail + 1, textBytes), error, 0, 0);
+  return error;
+}
+
+// DOS loads the child into the largest free block: a program's is what it gave
+// back of its own block, less the paragraph of the new block's memory control block;
+// nothing until it has shrunk its block.
+uint16_t ChildHole(const PcState& pc) {
+  const uint16_t given = static_cast<uint16_t>(blockParagraphs - keptParagraphs);
+  return !isProgram ? pc.freeParagraphs : given > 0 ? static_cast<uint16_t>(given - 1) : 0;
+}
+
+// The tail goes over byte for byte: length byte, text, 0Dh, as far as DOS keeps it.
+void HandOverTail(PcState& pc, const uint8_t* tail) {
+  const size_t length = tail[0];
+  const size_t bytes = length + 2 < sizeof pc.pendingTail ? length + 2 : sizeof pc.pendingTail;
+  memset(pc.pendingTail, 0, sizeof pc.pendingTail);
+  memcpy(pc.pendingTail, tail, bytes);
+  pc.pendingTailSet = 1;
+}
+
+// In the forked child: becomes the program, one level deeper; errno goes back
+// through `failure` when it cannot.
+[[noreturn]] void BecomeProgram(PcState& pc, const std::string& hostPath, const char* program, int failure,
+                                pid_t parent, uint8_t parentDepth) {
+  // A program does not outlive the one that started it: when viren-pc goes, its
+  // whole tree of programs goes with it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  pc.depth = static_cast<uint8_t>(parentDepth + 1);
+  execl(hostPath.c_str(), program, static_cast<char*>(nullptr));
+  int error = errno;
+  ssize_t ignored = write(failure, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+// How the child that ran `program` ended, from its wait status: the return code
+// and signal kept, traced and recorded.
+void NoteEnd(PcState& pc, RunRecord* run, const char* program, int status) {
+  lastChildSignal = 0;
+  if (WIFEXITED(status)) {
+    lastReturnCode = static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF);
+    Trace("exec-end").Str("file", program).Num("rc", lastReturnCode).Num("code", WEXITSTATUS(status)).Num("type", 0).End();
+  } else {
+    // Killed: not a normal end, so not reported as one; DOS's nearest is an abort.
+    int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    lastReturnCode = static_cast<uint16_t>(kCriticalErrorAbort << 8);
+    lastChildSignal = signal;
+    Trace("exec-end").Str("file", program).Num("rc", lastReturnCode).Num("code", 0).Num("type", kCriticalErrorAbort).Num("signal", signal).End();
   }
-  if (!vpc::EnsureShared()) return refused(vpc::kInsufficientMemory);
-  pc = &vpc::Pc();
-  vpc::FlushTrace();
+  EndRunRecord(pc, run, 0, lastReturnCode, lastChildSignal);
+}
 
-  // The tail goes over byte for byte: length byte, text, 0Dh, as far as DOS keeps it.
-  size_t bytes = static_cast<size_t>(length) + 2 < sizeof pc->pendingTail ? length + 2 : sizeof pc->pendingTail;
-  memset(pc->pendingTail, 0, sizeof pc->pendingTail);
-  memcpy(pc->pendingTail, tail, bytes);
-  pc->pendingTailSet = 1;
-
+// Runs the resolved program as a child process and waits for its end.
+DosError RunChild(const char* program, const std::string& hostPath, const uint8_t* tail, size_t textBytes,
+                  uint16_t hole) {
+  PcState* pc = &Pc();
+  HandOverTail(*pc, tail);
   int failure[2];
-  if (pipe2(failure, O_CLOEXEC) != 0) return vpc::kInsufficientMemory;
+  if (pipe2(failure, O_CLOEXEC) != 0) return kInsufficientMemory;
   const uint8_t parentDepth = pc->depth;
-  vpc::RunRecord* run = vpc::StartRunRecord(*pc, program, tail + 1, textBytes);
+  RunRecord* run = StartRunRecord(*pc, program, tail + 1, textBytes);
   const uint16_t freeBefore = pc->freeParagraphs;
   pc->freeParagraphs = hole;
   fflush(stdout);
@@ -167,21 +192,12 @@ DosError DosExec(const char* program, const uint8_t* tail) {
     close(failure[0]);
     close(failure[1]);
     pc->freeParagraphs = freeBefore;
-    vpc::EndRunRecord(*pc, run, vpc::kInsufficientMemory, 0, 0);
-    return vpc::kInsufficientMemory;
+    EndRunRecord(*pc, run, kInsufficientMemory, 0, 0);
+    return kInsufficientMemory;
   }
   if (child == 0) {
     close(failure[0]);
-    // A program does not outlive the one that started it: when viren-pc goes, its
-    // whole tree of programs goes with it.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    pc->depth = static_cast<uint8_t>(parentDepth + 1);
-    execl(resolved.hostPath.c_str(), program, static_cast<char*>(nullptr));
-    int error = errno;
-    ssize_t ignored = write(failure[1], &error, sizeof error);
-    (void)ignored;
-    _exit(127);
+    BecomeProgram(*pc, hostPath, program, failure[1], parent, parentDepth);
   }
   close(failure[1]);
   int execError = 0;
@@ -196,24 +212,43 @@ DosError DosExec(const char* program, const uint8_t* tail) {
   pc->breakFlag = 0;
   pc->timer.interruptsOn = 1;
   if (got == static_cast<ssize_t>(sizeof execError)) {
-    vpc::Trace("exec-end").Str("file", program).Num("error", vpc::DosErrorOf(execError)).End();
-    vpc::EndRunRecord(*pc, run, vpc::DosErrorOf(execError), 0, 0);
-    return vpc::DosErrorOf(execError);
+    Trace("exec-end").Str("file", program).Num("error", DosErrorOf(execError)).End();
+    EndRunRecord(*pc, run, DosErrorOf(execError), 0, 0);
+    return DosErrorOf(execError);
   }
-
-  vpc::lastChildSignal = 0;
-  if (WIFEXITED(status)) {
-    vpc::lastReturnCode = static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF);
-    vpc::Trace("exec-end").Str("file", program).Num("rc", vpc::lastReturnCode).Num("code", WEXITSTATUS(status)).Num("type", 0).End();
-  } else {
-    // Killed: not a normal end, so not reported as one; DOS's nearest is an abort.
-    int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    vpc::lastReturnCode = static_cast<uint16_t>(vpc::kCriticalErrorAbort << 8);
-    vpc::lastChildSignal = signal;
-    vpc::Trace("exec-end").Str("file", program).Num("rc", vpc::lastReturnCode).Num("code", 0).Num("type", vpc::kCriticalErrorAbort).Num("signal", signal).End();
-  }
-  vpc::EndRunRecord(*pc, run, 0, vpc::lastReturnCode, vpc::lastChildSignal);
+  NoteEnd(*pc, run, program, status);
   return kDosOk;
+}
+
+}  // namespace
+}  // namespace vpc
+
+namespace platform {
+
+DosError DosExec(const char* program, const uint8_t* tail) {
+  vpc::PcState* pc = &vpc::Pc();
+  const uint8_t length = tail[0];
+  const size_t textBytes = length < sizeof pc->pendingTail - 1 ? length : sizeof pc->pendingTail - 1;
+  vpc::Trace("exec").Str("file", program).Bytes("tail", tail + 1, textBytes).End();
+  vpc::CallRecorder* recorder = vpc::Recorder();
+  if (recorder) recorder->ExecCalled(program, tail);
+  if (!vpc::IsBareName(program)) return vpc::Refused(program, tail, textBytes, vpc::kFileNotFound);
+  vpc::DosPathResult resolved = vpc::ResolveDosPath(".", program);
+  if (resolved.error) return vpc::Refused(program, tail, textBytes, resolved.error);
+  const uint16_t hole = vpc::ChildHole(*pc);
+  if (hole < vpc::kPspParagraphs) return vpc::Refused(program, tail, textBytes, vpc::kInsufficientMemory);
+  DosError answeredError = kDosOk;
+  uint16_t answeredCode = 0;
+  if (recorder && recorder->RunChild(program, tail, answeredError, answeredCode)) {
+    if (answeredError != kDosOk) return vpc::Refused(program, tail, textBytes, answeredError);
+    vpc::lastReturnCode = answeredCode;
+    vpc::lastChildSignal = 0;
+    vpc::Trace("exec-end").Str("file", program).Num("rc", answeredCode).End();
+    return kDosOk;
+  }
+  if (!vpc::EnsureShared()) return vpc::Refused(program, tail, textBytes, vpc::kInsufficientMemory);
+  vpc::FlushTrace();
+  return vpc::RunChild(program, resolved.hostPath, tail, textBytes, hole);
 }
 
 uint16_t DosChildReturnCode() { return vpc::lastReturnCode; }

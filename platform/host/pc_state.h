@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "model/pci/pci_bios_model.h"
+#include "platform/platform.h"
 
 namespace vpc {
 
@@ -18,7 +19,7 @@ constexpr int kMaxPciDevices = 64;
 constexpr int kPciImageBytes = pci_model::kPciImageHeaderBytes + kMaxPciDevices * pci_model::kPciImageDeviceBytes;
 constexpr int kMaxReadFaults = 8;
 constexpr int kPathBytes = 256;
-constexpr int kTextPageBytes = 4000;
+using platform::kTextPageBytes;
 constexpr int kTraceSecretBytes = 128;
 constexpr int kMaxRunRecords = 16;
 constexpr int kRunFileBytes = 32;
@@ -29,10 +30,17 @@ constexpr uint16_t kDefaultFreeParagraphs = 0x9C00;
 // program takes it and is then returned as key 0000h.
 constexpr uint16_t kCtrlBreakEntry = 0xFFFF;
 
+// How an injected fault shows: a read that returns the error, or a critical error
+// that DOS, after the run-time's Fail, answers as FreeDOS does for a sector it reads
+// through its sector buffer: a short read, or "file not found" for an open whose
+// directory entry lies in the failing sector.
+enum class FaultKind : uint8_t { kReadError, kCriticalRead, kCriticalOpen };
+
 struct ReadFault {
   char hostPath[kPathBytes];  // resolved host path of the file, "" when unused
   uint32_t afterBytes;
   uint16_t error;
+  FaultKind kind;
 };
 
 // One program run on the PC, for the runner's summary: kept from its exec to its end.
@@ -115,7 +123,7 @@ struct PcState {
   uint8_t keyClick;
   uint32_t keyWaits;
 
-  // PCI BIOS: a machine image (model/pci/pci_bios_model.h); empty: no PCI BIOS.
+  // PCI BIOS: a PCI image (model/pci/pci_bios_model.h); empty: no PCI BIOS.
   uint16_t pciImageSize;
   uint8_t pciImage[kPciImageBytes];
 

@@ -84,6 +84,21 @@ bool LoadPciDescription(const char* path, std::string* error) {
   return true;
 }
 
+bool LoadPciImage(const uint8_t* image, size_t size) {
+  PcState& pc = Pc();
+  // Devices past the PC's room are left out, as from a description.
+  const size_t kept = std::min(size, sizeof pc.pciImage);
+  std::copy(image, image + kept, pc.pciImage);
+  pc.pciImageSize = static_cast<uint16_t>(kept);
+  if (kept < size) {
+    pc.pciImage[12] = static_cast<uint8_t>(kMaxPciDevices);
+    pc.pciImage[13] = 0;
+  }
+  if (pci_model::PciImageValid({ReadImage, pc.pciImageSize, nullptr})) return true;
+  pc.pciImageSize = 0;
+  return false;
+}
+
 void SetPciDescription(const pci_model::PciDescription& description) { InstallDescription(description); }
 
 bool LoadHostPciDevices() {

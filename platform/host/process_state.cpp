@@ -127,8 +127,6 @@ bool EnsureShared() {
   return true;
 }
 
-int SharedFd() { return sharedFd; }
-
 int64_t HostClocks() { return ClocksFromNanoseconds(MonotonicNanoseconds() - Pc().epochNanoseconds); }
 
 int64_t NowClocks() { return CpuClockAt(Pc().timer, HostClocks()); }
@@ -157,7 +155,7 @@ void RecordKeyWait() {
     std::string lines = "[";
     for (int row = 0; row < 25; ++row) {
       uint8_t chars[80];
-      for (int column = 0; column < 80; ++column) chars[column] = shown[(row * 80 + column) * 2];
+      for (int column = 0; column < 80; ++column) chars[column] = shown[platform::CellOffset(column, row)];
       std::string text = Cp866ToUtf8(chars, 80);
       if (row) lines += ',';
       lines += '"';

@@ -36,8 +36,6 @@ void RecordKeyWait();
 
 // Moves a private PC into a shared mapping so that a child can attach to it.
 bool EnsureShared();
-// The file descriptor of the shared mapping, -1 when the PC is private.
-int SharedFd();
 
 // The environment variable through which a child finds the shared PC.
 constexpr const char* kSharedPcVariable = "VIREN_VPC_FD";

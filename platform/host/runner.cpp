@@ -28,7 +28,7 @@ void RunnerKeyWait(PcState& pc, const uint8_t* shownPage) {
   if (record.screenDump) {
     std::string dump = "--- key wait " + std::to_string(pc.keyWaits) + " (" + TraceProgram() + ") ---\n";
     for (int row = 0; row < 25; ++row) {
-      for (int column = 0; column < 80; ++column) dump += Cp866Glyph(shownPage[(row * 80 + column) * 2]);
+      for (int column = 0; column < 80; ++column) dump += Cp866Glyph(shownPage[platform::CellOffset(column, row)]);
       dump += '\n';
     }
     ssize_t ignored = write(STDOUT_FILENO, dump.data(), dump.size());

@@ -9,8 +9,8 @@
 namespace vpc {
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
+constexpr int kColumns = platform::kTextColumns;
+constexpr int kRows = platform::kTextRows;
 
 uint8_t Low(uint32_t r) { return static_cast<uint8_t>(r); }
 uint8_t High(uint32_t r) { return static_cast<uint8_t>(r >> 8); }
@@ -26,7 +26,7 @@ void SetBorder(PcState& pc, uint8_t colour) {
 }
 
 void Cell(PcState& pc, int row, int column, uint8_t ch, uint8_t attribute) {
-  int offset = (row * kColumns + column) * 2;
+  int offset = platform::CellOffset(column, row);
   pc.page[offset] = ch;
   pc.page[offset + 1] = attribute;
 }
@@ -45,7 +45,7 @@ void Scroll(PcState& pc, bool up, int lines, uint8_t attribute, int top, int lef
     for (int column = left; column <= right; ++column) {
       bool inside = up ? from <= bottom : from >= top;
       if (inside) {
-        int source = (from * kColumns + column) * 2;
+        int source = platform::CellOffset(column, from);
         Cell(pc, row, column, pc.page[source], pc.page[source + 1]);
       } else {
         Cell(pc, row, column, 0x20, attribute);
@@ -69,7 +69,7 @@ void Teletype(PcState& pc, uint8_t ch) {
       pc.cursorRow++;
       break;
     default: {
-      int offset = (pc.cursorRow * kColumns + pc.cursorColumn) * 2;
+      int offset = platform::CellOffset(pc.cursorColumn, pc.cursorRow);
       pc.page[offset] = ch;
       if (++pc.cursorColumn >= kColumns) {
         pc.cursorColumn = 0;
@@ -79,7 +79,7 @@ void Teletype(PcState& pc, uint8_t ch) {
   }
   if (pc.cursorRow >= kRows) {
     pc.cursorRow = kRows - 1;
-    Scroll(pc, true, 1, pc.page[(kRows - 1) * kColumns * 2 + 1], 0, 0, kRows - 1, kColumns - 1);
+    Scroll(pc, true, 1, pc.page[platform::CellOffset(0, kRows - 1) + 1], 0, 0, kRows - 1, kColumns - 1);
   }
   Touch(pc);
 }
@@ -130,12 +130,12 @@ void VideoBios(platform::Registers& r) {
       Scroll(pc, ah == 0x06, al, High(r.ebx), High(r.ecx), Low(r.ecx), High(r.edx), Low(r.edx));
       break;
     case 0x08: {
-      int offset = (pc.cursorRow * kColumns + pc.cursorColumn) * 2;
+      int offset = platform::CellOffset(pc.cursorColumn, pc.cursorRow);
       r.eax = (r.eax & ~0xFFFFu) | static_cast<uint32_t>(pc.page[offset + 1]) << 8 | pc.page[offset];
       break;
     }
     case 0x09: {  // character and attribute CX times, cursor unmoved
-      int offset = (pc.cursorRow * kColumns + pc.cursorColumn) * 2;
+      int offset = platform::CellOffset(pc.cursorColumn, pc.cursorRow);
       for (uint32_t i = 0; i < (r.ecx & 0xFFFF) && offset + 1 < kTextPageBytes; ++i, offset += 2) {
         pc.page[offset] = al;
         pc.page[offset + 1] = Low(r.ebx);
@@ -154,6 +154,12 @@ void VideoBios(platform::Registers& r) {
     case 0x10:
       if (al == 0x01) SetBorder(pc, High(r.ebx));
       if (al == 0x08) SetHigh(r.ebx, pc.border);
+      break;
+    case 0x1A:  // display combination: a VGA with a colour display
+      if (al == 0x00) {
+        SetLow(r.eax, 0x1A);
+        r.ebx = (r.ebx & ~0xFFFFu) | 0x08;
+      }
       break;
     default:
       break;

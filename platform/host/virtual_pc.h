@@ -7,6 +7,7 @@
 // without one gets a private PC in its own process, fresh after Reset().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ void CursorPosition(uint8_t& column, uint8_t& row);  // 0-based, as the BIOS kee
 // false when the file cannot be read or parsed; `error` then says why (file, line
 // and reason).
 bool LoadPciDescription(const char* path, std::string* error = nullptr);
+// The PCI BIOS served from a PCI image (model/pci/pci_bios_model.h) of `size`
+// bytes, as a run case names it (devices past the PC's room left out); false when
+// it is not valid.
+bool LoadPciImage(const uint8_t* image, size_t size);
 // The PCI BIOS served from `description` as it stands (a unit test's devices).
 void SetPciDescription(const pci_model::PciDescription& description);
 // The host's own devices from /sys/bus/pci/devices, in bus/device/function order.
@@ -67,6 +72,14 @@ bool LoadHostPciDevices();
 // go past `afterBytes` bytes fails with DOS error `error`.
 // false when the path names no file. Error 0 stands for 30 (read fault).
 bool InjectReadFault(const char* dosPath, uint32_t afterBytes, uint16_t error);
+
+// The disk fails under the file at DOS path `dosPath` in a sector DOS reads through
+// its sector buffer: DOS raises a critical error, which the run-time's handler
+// answers with Fail, and then returns no error, as FreeDOS does. Past `afterBytes`
+// bytes a read comes back short; with `atOpen` the file's directory entry is in the
+// failing sector and the open comes back "file not found". The file calls report
+// either as platform.h says. false when the path names no file.
+bool InjectCriticalError(const char* dosPath, uint32_t afterBytes, bool atOpen = false);
 
 // The command tail the next program started on this PC receives (length byte,
 // characters, 0Dh are formed from `text` of `length` bytes).

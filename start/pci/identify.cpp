@@ -63,7 +63,7 @@ Identification IdentifyController() {
     DeviceName = kCommunicationControllerText;
   }
 
-  result.present = VendorName.View() == StringView(kExpectedVendorName) &&
-                   DeviceName.View() == StringView(kExpectedDeviceName);
+  result.ControllerPresent = VendorName.View() == StringView(kExpectedVendorName) &&
+                             DeviceName.View() == StringView(kExpectedDeviceName);
   return result;
 }

@@ -7,7 +7,7 @@
 
 // What controller identification found.
 struct Identification {
-  bool present;            // the display device is the system's controller
+  bool ControllerPresent;  // the display device is the system's controller
   ShortString VendorName;  // the database's name, or the vendor-not-found text
   ShortString DeviceName;  // the database's name, empty, or the communication-controller text
 };

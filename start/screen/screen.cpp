@@ -70,9 +70,7 @@ void SetTextColours(uint8_t foreground, uint8_t background) {
 }
 
 uint16_t CellOffset(uint8_t column, uint8_t row) {
-  uint16_t rowIndex = static_cast<uint16_t>(row - 1);
-  uint16_t columnIndex = static_cast<uint16_t>(column - 1);
-  return static_cast<uint16_t>((rowIndex * 80u + columnIndex) * 2u);
+  return platform::CellOffset(static_cast<uint16_t>(column - 1), static_cast<uint16_t>(row - 1));
 }
 
 void DrawBox(uint8_t style, uint8_t left, uint8_t top, uint8_t right, uint8_t bottom,

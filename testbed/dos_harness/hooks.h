@@ -1,6 +1,5 @@
-// Real-mode services only the DOS test harness needs: interrupt hooks that serve BIOS
-// calls and DOS's EXEC from C++, read faults on named files, far memory blocks, file
-// creation and writing.
+// The DOS test harness's interrupt hooks: BIOS calls and DOS's EXEC served from C++,
+// read faults on named files.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +8,6 @@
 #include "platform/platform.h"
 
 namespace dosharness {
-
-using platform::DosError;
 
 // The interrupted code's registers as the hook entry saved them (hooks.S).
 struct HookFrame {
@@ -72,8 +69,6 @@ bool AddReadFault(const char* path, uint32_t offset, uint16_t error);
 // Puts back exactly the vectors InstallHook and InstallDosHook found, in reverse
 // order.
 void RemoveHooks();
-// The vector InstallHook found for `vector`, 0 if it is not hooked.
-uint32_t OriginalVector(uint8_t vector);
 // After a child was ended from inside a hook, the hook stack is free again.
 void ResetHookState();
 
@@ -86,22 +81,5 @@ void InvokeCtrlBreak();
 // hook's stack given up: ending it from inside the hook left FreeDOS executing
 // garbage afterwards.
 void EndProgramOnReturn(HookFrame& frame);
-
-// DOS memory blocks (int 21h AH=48h/49h) and the largest free block in paragraphs.
-DosError DosAllocate(uint16_t paragraphs, uint16_t& segment);
-DosError DosFree(uint16_t segment);
-DosError DosResizeBlock(uint16_t segment, uint16_t paragraphs);
-uint16_t DosLargestFreeBlock();
-
-// Bytes between this program's segment and far memory.
-void FarWrite(uint16_t segment, uint16_t offset, const void* source, uint16_t count);
-void FarRead(uint16_t segment, uint16_t offset, void* destination, uint16_t count);
-
-// Creates (or truncates) a file for writing (int 21h AH=3Ch), writes (AH=40h).
-DosError DosCreate(const char* path, uint16_t& handle);
-DosError DosWrite(uint16_t handle, const void* buffer, uint16_t count);
-DosError DosWriteFar(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count);
-// Writes every buffer DOS holds back to its disk (int 21h AH=0Dh).
-void DosFlushBuffers();
 
 }  // namespace dosharness

@@ -3,7 +3,7 @@
 // side by side; HARNESS.LOG read back from the folder.
 #include "testbed/machines/dosbox.h"
 
-#include "testbed/run/dos_harness.h"
+#include "testbed/machines/dos_harness_machine.h"
 #include "testbed/run/run_folder.h"
 #include "testbed/run/spawn.h"
 #include "testbed/dos_harness/case_format.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "testbed/run/dos_harness.h"
+#include "testbed/machines/dos_harness_machine.h"
 
 namespace run {
 

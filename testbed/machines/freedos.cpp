@@ -16,8 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "testbed/machines/dos_harness_machine.h"
 #include "testbed/machines/freedos_disk.h"
-#include "testbed/run/dos_harness.h"
 #include "testbed/run/run_folder.h"
 #include "testbed/run/spawn.h"
 

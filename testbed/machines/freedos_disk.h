@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "testbed/run/dos_harness.h"
+#include "testbed/machines/dos_harness_machine.h"
 
 namespace run::freedos {
 

@@ -1,9 +1,11 @@
 // The virtual PC as a test machine: the host build's programs under viren-pc
-// --headless in a scratch copy of dist/, the trace read back into a RunResult.
+// --headless in a scratch copy of dist/, given the run case as the DOS machines are,
+// its run log read back into a RunResult.
 #pragma once
 
-#include <cstddef>
-#include <iosfwd>
+#include <sys/types.h>
+
+#include <filesystem>
 #include <string>
 
 #include "testbed/run/machine.h"
@@ -21,16 +23,10 @@ class VirtualPc : public Machine {
   int MemoryNeed(const std::string& program) const override;
 
  private:
+  std::string Prepare(const Scenario& scenario, const std::filesystem::path& folder) const;
+  void Collect(const Scenario& scenario, const std::filesystem::path& folder, pid_t child, RunResult& result) const;
+
   std::string dist_;
 };
-
-// The most port writes a result keeps (Scenario::portWrites): START.DLL makes about
-// 8,000, a timer probe that reads in a loop millions.
-constexpr size_t kMostPortWrites = 65536;
-
-// Reads a viren-pc trace into `result`, its lines into `result.log`; port writes
-// past kMostPortWrites are counted and left out. Returns why the record is not
-// whole, or "".
-std::string ParseVirtualPcTrace(std::istream& trace, int startMode, RunResult& result);
 
 }  // namespace run

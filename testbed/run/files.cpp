@@ -2,6 +2,7 @@
 #include "testbed/run/files.h"
 
 #include <stdlib.h>
+#include <cstdio>
 
 #include <fstream>
 #include <sstream>
@@ -45,7 +46,11 @@ fs::path ScratchFolder(const std::string& prefix) {
 }
 
 void RemoveScratchFolder(const fs::path& folder) {
-  if (folder.empty() || std::getenv("VIREN_KEEP_RUNS") != nullptr) return;
+  if (folder.empty()) return;
+  if (std::getenv("VIREN_KEEP_RUNS") != nullptr) {
+    fprintf(stderr, "VIREN_KEEP_RUNS: kept %s\n", folder.c_str());
+    return;
+  }
   std::error_code ignored;
   fs::remove_all(folder, ignored);
 }

@@ -183,7 +183,7 @@ struct RunResult {
   std::vector<Child> ChildrenRunning(const std::string& program) const;
 };
 
-// The number in the file `path` (a build's needs/<folder>/<file>); -1 when it has none.
+// The number in the file `path` (a build's needs/<folder>/<file>.need); -1 when it has none.
 int NeedInFile(const std::string& path);
 
 // The text of a file of testbed/pci_descriptions/ (the PCI descriptions).

@@ -1,4 +1,5 @@
-// A shell command run from a test, with what it wrote to its standard output.
+// A shell command run from a test, with what it wrote to its standard output, and
+// the quoting that puts any text into such a command as one word.
 #pragma once
 
 #include <sys/wait.h>
@@ -12,6 +13,14 @@ struct CommandResult {
   int status = -1;     // the exit status; -1 when sh could not run or the command was killed
   std::string output;  // its standard output ("2>&1" in the command adds its errors)
 };
+
+// `text` as one word of an sh command line: in single quotes, each quote in it
+// closed, escaped and opened again.
+inline std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 // Runs `command` with sh and waits for it to end.
 inline CommandResult RunCommand(const std::string& command) {

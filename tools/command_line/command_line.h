@@ -1,6 +1,7 @@
-// The command line of the C++ tools, read by CLI11: --opt VALUE and --opt=VALUE
-// alike, --help and --version on standard output with exit status 0, and a line
-// saying what was wrong with exit status 2, the same in every tool.
+// The command line of the C++ tools, read by CLI11, as docs/commands.md says every
+// command reads its own: --opt VALUE and --opt=VALUE alike, --help and --version on
+// standard output with exit status 0, and a line saying what was wrong with exit
+// status 2, the same in every tool.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -21,6 +22,14 @@ void ParseCommandLine(CLI::App& app, int argc, char** argv);
 
 // "tool: what was wrong" and where to look, on standard error; exit status 2.
 [[noreturn]] void UsageError(const std::string& tool, const std::string& message);
+
+// Refuses, as a usage error, an input file of `option` that is a folder, missing or
+// unreadable.
+void CheckInputFile(const std::string& tool, const std::string& option, const std::string& path);
+
+// `option` whose value may be an empty word (--tail '' or --tail=); every other
+// option's may not.
+CLI::Option* AllowEmpty(CLI::Option* option);
 
 // `option` with a check of its value, which the help and the messages call `what`:
 // `why` returns "" for a good value, else what is wrong with it (the message puts

@@ -29,7 +29,8 @@
 #include "platform/host/virtual_pc.h"
 #include "model/pci/pci_description.h"
 #include "testbed/run/launch_token.h"
-#include "testbed/run/dos_harness.h"
+#include "testbed/machines/dos_harness_machine.h"
+#include "testbed/run/run_case.h"
 #include "testbed/run/files.h"
 #include "testbed/run/machine.h"
 #include "testbed/run/run.h"
@@ -118,9 +119,9 @@ Options ParseOptions(int argc, char** argv) {
     return viren_pc::ParseKeyScript(script, parsed, error) ? std::string() : error;
   });
   app.add_option("--pci", pci)->type_name("FILE|none");
-  tools::Check(app.add_option("--tail", tail), "TEXT", [](const std::string& text) {
-    return viren_pc::UnescapeTail(text).size() > 126 ? std::string("at most 126 bytes") : std::string();
-  });
+  tools::AllowEmpty(tools::Check(app.add_option("--tail", tail), "TEXT", [](const std::string& text) {
+    return viren_pc::TailOf(text).size() > 126 ? std::string("at most 126 bytes") : std::string();
+  }));
   tools::Check(app.add_option("--lang", options.lang), "LANGUAGE", [](const std::string& language) {
     return language == "english" || language == "russian" ? std::string() : "english or russian, not '" + language + "'";
   });
@@ -143,7 +144,7 @@ Options ParseOptions(int argc, char** argv) {
   tools::ParseCommandLine(app, argc, argv);
 
   scenario.keys = keys;
-  scenario.tail = viren_pc::UnescapeTail(tail);
+  scenario.tail = viren_pc::TailOf(tail);
   unsigned long number = 0;
   if (viren_pc::ParseNumber(videoMode, number)) scenario.videoMode = static_cast<int>(number);
   if (viren_pc::ParseNumber(wait, number)) options.wait = static_cast<int>(number);
@@ -177,7 +178,7 @@ Options ParseOptions(int argc, char** argv) {
   }
   // What the harness cannot serve (too many read faults or keys, say) is refused now.
   std::string error;
-  run::HarnessCaseText(scenario, "", error);
+  run::RunCaseText(scenario, "", error);
   if (!error.empty()) Fail(error);
   return options;
 }

@@ -26,11 +26,12 @@ PCI ID list, then the system's own controller records.
   -h, --help         show this text
   --version          show pcidat's version
 
-An option's value comes after it or after an equals sign: -o FILE, --output=FILE.
+An option's value comes after it or after an equals sign: -o FILE or
+--output=FILE.
 
 Exit status: 0 the database was written (or --help, --version); 2 a bad command
-line, or a list or an output place that cannot be used (nothing is written then);
-1 writing the database failed. The reason is on standard error.
+line, or a list or an output place that cannot be used (nothing is written
+then); 1 writing the database failed. The reason is on standard error.
 )";
 
 constexpr int kWriteFailedStatus = 1;
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
 
   std::vector<pcidat::NameRecord> records;
   if (!ownOnly) {
-    if (IsDirectory(input)) return Refused(input + " is a folder, not the PCI ID list");
+    tools::CheckInputFile("pcidat", "--input", input);
     std::ifstream in(input, std::ios::binary);
     if (!in) return Refused("cannot read " + input + " (" + strerror(errno) + ")");
     std::stringstream text;
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
   }
   for (const pcidat::NameRecord& record : pcidat::OwnRecords()) records.push_back(record);
 
-  if (IsDirectory(output)) return Refused("cannot write " + output + ": it is a folder");
+  if (IsDirectory(output)) tools::UsageError("pcidat", "--output: " + output + " is a folder, not a file");
   std::ofstream out(output, std::ios::binary);
   if (!out) return Refused("cannot write " + output + " (" + strerror(errno) + ")");
   out << pcidat::WriteDatabase(records);

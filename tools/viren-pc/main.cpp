@@ -18,8 +18,10 @@
 #include "platform/host/virtual_pc.h"
 #include "platform/platform.h"
 #include "tools/command_line/command_line.h"
+#include "tools/viren-pc/case_file.h"
 #include "tools/viren-pc/keys.h"
 #include "tools/viren-pc/options.h"
+#include "tools/viren-pc/run_log_file.h"
 #include "tools/viren-pc/screen_view.h"
 #include "tools/viren-pc/screenshot.h"
 #include "tools/viren-pc/summary.h"
@@ -37,27 +39,29 @@ current directory of the run. The folder is --dir, or the folder PROGRAM names
 there, or else the folder viren-pc itself is in.
 
 A headless run ends with a summary on standard error: each program run with its
-tail and how it ended (a program that could not start with its DOS error), what
-became of the key script, and the run-time error reports printed.
+tail and how it ended (a program that could not start with its DOS error, the
+last line of one that ended on a run-time error or too little memory), what
+became of the key script.
 
 On a terminal (curses) the text page is drawn in its colours, inside a frame of
-the border colour when the terminal has 82x27 cells or more, without the frame at
-80x25, and a line saying the size needed when it is smaller; it is drawn anew
+the border colour when the terminal has 82x27 cells or more, without the frame
+at 80x25, and a line saying the size needed when it is smaller; it is drawn anew
 when the terminal is resized. Keys go to the program: arrows, PageUp, PageDown,
 Home, End, Ins, Del, Enter, Esc, Tab, Backspace, F1-F12, letters, digits,
-Cyrillic letters (typed as CP866), Alt+letter such as Alt-X, Alt-N and Alt-M
-(or Esc then the letter), Ctrl+letter (Ctrl-C gives 2E03h). Ctrl-\ sends Ctrl-Break. Ctrl-] stops viren-pc
-and every program on the virtual PC (exit status 130). The terminal is given back
-as it was on every way out.
+Cyrillic letters (typed as CP866), Alt+letter such as Alt-X, Alt-N and Alt-M (or
+Esc then the letter), Ctrl+letter (Ctrl-C gives 2E03h). Ctrl-\ sends Ctrl-Break.
+Ctrl-] stops viren-pc and every program on the virtual PC (exit status 130).
+The terminal is given back as it was on every way out.
 
 Options:
-  --keys SCRIPT        run headless and type SCRIPT at the key waits: items separated
-                       by commas, each a key name (Up Down Left Right PgUp PgDn Home
-                       End Ins Del Enter Esc Tab Space Backspace F1-F12 Alt-X Ctrl-C
-                       Break Comma, 0xHHHH for any code), a single character, or
-                       'text' in single quotes. Example: --keys "Down,Down,Enter".
-                       A key wait after the last key ends the program as Ctrl-Break
-                       does (its exit handlers run); a second one stops it with 255.
+  --keys SCRIPT        run headless and type SCRIPT at the key waits: items
+                       separated by commas, each a key name (Up Down Left Right
+                       PgUp PgDn Home End Ins Del Enter Esc Tab Space Backspace
+                       F1-F12 Alt-X Ctrl-C Break Comma, 0xHHHH for any code), a
+                       single character, or 'text' in single quotes. Example:
+                       --keys "Down,Down,Enter". A key wait after the last key
+                       ends the program as Ctrl-Break does (its exit handlers
+                       run); a second one stops it with 255.
   --headless           run without the terminal view, even on a terminal
   --dir FOLDER         the installation folder (see above)
   --pci FILE|none|host the PCI BIOS: a PCI description file (see
@@ -75,29 +79,40 @@ Options:
                        (out: ports 40h, 43h, 20h, 21h), pci (each PCI BIOS call
                        with its registers), files (open, close); default all.
                        start and end are always there.
+  --case FILE          run the run case FILE (testbed/README.md): its program,
+                       tail, keys, PCI image, read faults, video and timer mode
+                       and free memory, in place of PROGRAM and those options
+  --log FILE           write the run log to FILE (replaced; testbed/README.md):
+                       the records every test machine writes, from the trace
   --screen-dump        print the text page on standard output at each key wait
   --fail-read PATH:OFFSET[:ERROR]
-                       reads of the file at DOS path PATH that would go past OFFSET
-                       bytes fail with DOS error ERROR (default 30); OFFSET and ERROR
-                       are decimal or 0x-prefixed hexadecimal; may be repeated
-  --tail TEXT          the command tail PROGRAM receives (default empty); \xHH in
-                       TEXT stands for the byte HH, \\ for a backslash
+                       reads of the file at DOS path PATH that would go past
+                       OFFSET bytes fail with DOS error ERROR (default 30);
+                       OFFSET and ERROR are decimal or 0x-prefixed hexadecimal;
+                       may be repeated
+  --tail TEXT          the command tail PROGRAM receives (default empty); \xHH
+                       in TEXT stands for the byte HH, \\ for a backslash, and
+                       the words <launch token> for this build's launch token
+                       (--tail "<launch token> STANDART" starts START.DLL as the
+                       launcher does)
   --free-memory BYTES  the largest free block, where PROGRAM is loaded (default
-                       638976); whole paragraphs of 16 bytes count, at most 655360
+                       638976); whole paragraphs of 16 bytes count, at most
+                       655360
   --video-mode N       the video mode at power-on (default 3)
-  --timer-mode N       channel 0 of the timer programmed to mode N (0-5) before the run
-  --screenshot FILE    write a PNG of the text page at the last key wait (or, when
-                       there was none, at the end) in the CP866 8x16 console font,
-                       framed in the border colour of that moment
-  --screenshot-wait N  take the screenshot at key wait N (1-based) instead; a run
-                       with fewer key waits writes none and exits with 125
+  --timer-mode N       channel 0 of the timer programmed to mode N (0-5) before
+                       the run
+  --screenshot FILE    write a PNG of the text page at the last key wait (or,
+                       when there was none, at the end) in the CP866 8x16
+                       console font, framed in the border colour of that moment
+  --screenshot-wait N  take the screenshot at key wait N (1-based) instead; a
+                       run with fewer key waits writes none and exits with 125
   --font FILE          the PSF font for --screenshot (default
                        /usr/share/consolefonts/cp866-8x16.psf.gz)
   --help               show this text
   --version            show viren-pc's version
 
-An option's value comes after it or after an equals sign: --pci FILE, --pci=FILE.
-Paths are taken from the folder viren-pc was started in.
+An option's value comes after it or after an equals sign: --pci FILE or
+--pci=FILE. Paths are taken from the folder viren-pc was started in.
 
 Exit status:
   the program's exit code (the launcher's is always 0)
@@ -128,6 +143,9 @@ struct Options {
   std::string screenshot;
   int screenshotWait = 0;
   std::string font = viren_pc::kDefaultFontPath;
+  std::string caseFile;
+  viren_pc::CaseSettings fromCase;
+  std::string log;
 };
 
 constexpr int kNotStartedStatus = 127;
@@ -180,20 +198,23 @@ Options ParseOptions(int argc, char** argv) {
   CLI::App app("", "viren-pc");
   tools::SetUpCommandLine(app, kHelp);
   std::string keys, traceEvents, videoMode, timerMode, screenshotWait, freeMemory;
-  tools::Check(app.add_option("--keys", keys), "SCRIPT", [](const std::string& script) {
+  // An empty script is a headless run that types no key.
+  tools::AllowEmpty(tools::Check(app.add_option("--keys", keys), "SCRIPT", [](const std::string& script) {
     std::vector<uint16_t> parsed;
     std::string error;
     return viren_pc::ParseKeyScript(script, parsed, error) ? std::string() : error;
-  });
+  }));
   app.add_flag("--headless", options.headless);
-  app.add_option("--pci", options.pci);
-  app.add_option("--dir", options.dir);
-  app.add_option("--trace", options.trace);
+  app.add_option("--pci", options.pci)->type_name("FILE|none|host");
+  app.add_option("--dir", options.dir)->type_name("FOLDER");
+  app.add_option("--trace", options.trace)->type_name("FILE");
   tools::Check(app.add_option("--trace-events", traceEvents), "KINDS", [](const std::string& list) {
     std::string error;
     ParseTraceKinds(list, error);
     return error;
   });
+  app.add_option("--case", options.caseFile);
+  app.add_option("--log", options.log);
   app.add_flag("--screen-dump", options.screenDump);
   tools::Check(app.add_option("--fail-read", options.failReads)->allow_extra_args(false), "PATH:OFFSET[:ERROR]",
                [](const std::string& text) {
@@ -201,15 +222,15 @@ Options ParseOptions(int argc, char** argv) {
                  return viren_pc::ParseReadFault(text, fault) ? std::string()
                                                               : "PATH:OFFSET[:ERROR], not '" + text + "'";
                });
-  tools::Check(app.add_option("--tail", options.tail), "TEXT", [](const std::string& text) {
-    return viren_pc::UnescapeTail(text).size() > 126 ? std::string("at most 126 bytes") : std::string();
-  });
+  tools::AllowEmpty(tools::Check(app.add_option("--tail", options.tail), "TEXT", [](const std::string& text) {
+    return viren_pc::TailOf(text).size() > 126 ? std::string("at most 126 bytes") : std::string();
+  }));
   NumberFrom(app.add_option("--free-memory", freeMemory), 0, 655360, "0 to 655360 bytes");
   NumberFrom(app.add_option("--video-mode", videoMode), 0, 0x7F, "a mode from 0 to 7Fh");
   NumberFrom(app.add_option("--timer-mode", timerMode), 0, 5, "a mode from 0 to 5");
-  app.add_option("--screenshot", options.screenshot);
+  app.add_option("--screenshot", options.screenshot)->type_name("FILE");
   NumberFrom(app.add_option("--screenshot-wait", screenshotWait), 1, 1000000, "a key wait from 1");
-  app.add_option("--font", options.font);
+  app.add_option("--font", options.font)->type_name("FILE");
   app.add_option("PROGRAM", options.program);
   tools::ParseCommandLine(app, argc, argv);
 
@@ -223,12 +244,29 @@ Options ParseOptions(int argc, char** argv) {
     std::string error;
     options.traceKinds = ParseTraceKinds(traceEvents, error);
   }
-  options.tail = viren_pc::UnescapeTail(options.tail);
+  options.tail = viren_pc::TailOf(options.tail);
   if (viren_pc::ParseNumber(freeMemory, number)) options.freeMemory = static_cast<long>(number);
   if (viren_pc::ParseNumber(videoMode, number)) options.videoMode = static_cast<int>(number);
   if (viren_pc::ParseNumber(timerMode, number)) options.timerMode = static_cast<int>(number);
   if (viren_pc::ParseNumber(screenshotWait, number)) options.screenshotWait = static_cast<int>(number);
   return options;
+}
+
+// A run case in place of the options it carries.
+void UseCase(Options& options) {
+  std::string error;
+  viren_pc::CaseSettings& c = options.fromCase;
+  if (!viren_pc::ReadCaseFile(options.caseFile, c, error)) Fail("--case: " + error);
+  options.program = c.program;
+  options.keys = c.keys;
+  options.keysGiven = true;
+  options.tail = c.tail;
+  for (const viren_pc::ReadFaultOption& fault : c.failReads) {
+    options.failReads.push_back(fault.path + ":" + std::to_string(fault.offset) + ":" + std::to_string(fault.error));
+  }
+  options.videoMode = c.videoMode;
+  options.timerMode = c.timerMode;
+  options.freeMemory = c.freeMemory;
 }
 
 void InjectFault(const std::string& option) {
@@ -323,8 +361,13 @@ bool WriteScreenshot(const Options& options, const viren_pc::BitmapFont& font) {
 
 int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
+  if (!options.caseFile.empty()) UseCase(options);
   vpc::SetTraceProgram("viren-pc");
   // Paths of the command line are taken from where viren-pc was started.
+  if (!options.log.empty()) options.log = Absolute(options.log);
+  // The log is made from the trace: a trace of its own when none is asked for.
+  const bool ownTrace = !options.log.empty() && options.trace.empty();
+  if (ownTrace) options.trace = options.log + ".trace";
   if (!options.trace.empty()) options.trace = Absolute(options.trace);
   if (options.pci != "none" && options.pci != "host") options.pci = Absolute(options.pci);
   if (!options.screenshot.empty()) options.screenshot = Absolute(options.screenshot);
@@ -347,7 +390,14 @@ int main(int argc, char** argv) {
     vpc::SetTraceKinds(options.traceKinds);
   }
   std::string machineError;
-  if (options.pci == "none") {
+  if (!options.caseFile.empty()) {
+    const std::vector<uint8_t>& image = options.fromCase.pciImage;
+    if (image.empty()) {
+      vpc::LoadPciDescription("");
+    } else if (!vpc::LoadPciImage(image.data(), image.size())) {
+      Fail("--case: the PCI image is not valid");
+    }
+  } else if (options.pci == "none") {
     vpc::LoadPciDescription("");
   } else if (options.pci == "host") {
     if (!vpc::LoadHostPciDevices()) vpc::LoadPciDescription("");
@@ -404,6 +454,13 @@ int main(int argc, char** argv) {
       .Page("page", page)
       .End();
   vpc::FlushTrace();
+  if (!options.log.empty()) {
+    const std::string secret(reinterpret_cast<const char*>(token.Chars()), token.Length());
+    const bool written =
+        viren_pc::WriteRunLogFile(options.trace, options.log, secret, options.videoMode >= 0 ? options.videoMode : 3);
+    if (ownTrace) unlink(options.trace.c_str());
+    if (!written) fprintf(stderr, "viren-pc: --log: cannot write %s\n", options.log.c_str());
+  }
 
   viren_pc::KeyScriptState keys;
   keys.interactive = interactive;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "common/identity.h"
+
 namespace viren_pc {
 
 bool ParseNumber(const std::string& text, unsigned long& value) {
@@ -28,6 +30,17 @@ std::string UnescapeTail(const std::string& text) {
     }
   }
   return out;
+}
+
+std::string TailOf(const std::string& text) {
+  const ShortString token = SystemIdentityText(1);
+  const std::string tokenText(reinterpret_cast<const char*>(token.Chars()), token.Length());
+  std::string tail = UnescapeTail(text);
+  for (size_t at = tail.find(kLaunchTokenWords); at != std::string::npos;
+       at = tail.find(kLaunchTokenWords, at + tokenText.size())) {
+    tail.replace(at, kLaunchTokenWords.size(), tokenText);
+  }
+  return tail;
 }
 
 bool ParseReadFault(const std::string& text, ReadFaultOption& fault) {

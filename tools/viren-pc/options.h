@@ -13,6 +13,13 @@ bool ParseNumber(const std::string& text, unsigned long& value);
 // backslash; everything else is itself.
 std::string UnescapeTail(const std::string& text);
 
+// The words a command line writes for this build's launch token, which no document
+// gives; traces and summaries show the token as the same words.
+inline const std::string kLaunchTokenWords = "<launch token>";
+
+// A --tail: UnescapeTail, with kLaunchTokenWords standing for the build's token.
+std::string TailOf(const std::string& text);
+
 // --fail-read PATH:OFFSET[:ERROR]: reads of PATH past OFFSET bytes fail with DOS
 // error ERROR (30, read fault, when not given). DOS paths hold no colon.
 struct ReadFaultOption {

@@ -5,12 +5,15 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/platform.h"
 
 namespace viren_pc {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-using TextPage = std::array<uint8_t, kColumns * kRows * 2>;
+constexpr int kColumns = platform::kTextColumns;
+constexpr int kRows = platform::kTextRows;
+using TextPage = std::array<uint8_t, platform::kTextPageBytes>;
 
 // A BIOS colour 0-7 as a terminal colour 0-7 (curses and ANSI number them alike):
 // the BIOS puts blue in bit 0 and red in bit 2, the terminal the other way round.
@@ -38,5 +41,9 @@ ViewLayout LayoutFor(int columns, int rows);
 
 // The line shown instead of the page on a terminal too small for it, cut to `columns`.
 std::string SizeMessage(int columns, int rows);
+
+// SizeMessage as the terminal shows it: where its short form does not fit one line,
+// that form broken at blanks over the rows there are, each line cut to `columns`.
+std::vector<std::string> SizeMessageLines(int columns, int rows);
 
 }  // namespace viren_pc

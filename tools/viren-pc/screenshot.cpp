@@ -82,8 +82,8 @@ Picture RenderPage(const TextPage& page, uint8_t border, const BitmapFont& font)
   }
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
-      uint8_t ch = page[(row * kColumns + column) * 2];
-      uint8_t attribute = page[(row * kColumns + column) * 2 + 1];
+      uint8_t ch = page[platform::CellOffset(column, row)];
+      uint8_t attribute = page[platform::CellOffset(column, row) + 1];
       // Bit 7 blinks on a real screen; a still picture shows the character.
       uint32_t foreground = VgaRgb(attribute & 0x0F);
       uint32_t background = VgaRgb((attribute >> 4) & 0x07);

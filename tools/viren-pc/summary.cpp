@@ -3,13 +3,14 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
 #include "testbed/run/printable.h"
 
 namespace viren_pc {
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
+constexpr int kColumns = platform::kTextColumns;
+constexpr int kRows = platform::kTextRows;
 
 const char* DosErrorName(int error) {
   switch (error) {
@@ -28,10 +29,10 @@ std::string Plural(int count, const char* word) {
 
 // The first row of `page` that starts with `prefix`, without its trailing blanks.
 std::string RowStartingWith(const std::vector<uint8_t>& page, const std::string& prefix) {
-  if (page.size() < static_cast<size_t>(kColumns * kRows * 2)) return {};
+  if (page.size() < platform::kTextPageBytes) return {};
   for (int row = 0; row < kRows; ++row) {
     std::string text;
-    for (int column = 0; column < kColumns; ++column) text += static_cast<char>(page[(row * kColumns + column) * 2]);
+    for (int column = 0; column < kColumns; ++column) text += static_cast<char>(page[platform::CellOffset(column, row)]);
     if (text.compare(0, prefix.size(), prefix) != 0) continue;
     size_t end = text.find_last_not_of(" \0", std::string::npos, 2);
     return text.substr(0, end + 1);
@@ -57,7 +58,10 @@ std::string Outcome(const vpc::ProgramRun& run) {
   const uint8_t type = static_cast<uint8_t>(run.returnCode >> 8);
   std::string text = "exit code " + std::to_string(code);
   if (type) text += " (termination type " + std::to_string(type) + ")";
-  const std::string report = RuntimeErrorReport(run.endPage, code);
+  // A program that ends without a page of its own leaves its last words on the
+  // page: its run-time error report, or the line saying it had too little memory.
+  std::string report = RuntimeErrorReport(run.endPage, code);
+  if (report.empty()) report = RowStartingWith(run.endPage, "Not enough memory for ");
   if (!report.empty()) text += ": " + report;
   return text;
 }

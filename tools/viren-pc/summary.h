@@ -17,7 +17,8 @@ std::string RuntimeErrorReport(const std::vector<uint8_t>& page, uint8_t code);
 // A tail as it reads in the summary: printable ASCII as it is, other bytes as \xHH.
 std::string ShownTail(const std::string& tail);
 
-// What a run's end was: "exit code 8", "killed by signal 11", "not started (DOS error 2)".
+// What a run's end was: "exit code 8", "killed by signal 11", "not started (DOS error 2)",
+// with the run-time error report or the too-little-memory line the page shows.
 std::string Outcome(const vpc::ProgramRun& run);
 
 // The run-time error report of any number on `page`, or "".

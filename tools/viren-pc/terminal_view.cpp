@@ -259,7 +259,8 @@ class View {
     if (layout.fit == ViewFit::kTooSmall) {
       erase();
       curs_set(0);
-      mvaddstr(0, 0, SizeMessage(columns, rows).c_str());
+      int row = 0;
+      for (const std::string& line : SizeMessageLines(columns, rows)) mvaddstr(row++, 0, line.c_str());
       refresh();
       return;
     }
@@ -275,8 +276,8 @@ class View {
     vpc::TextPage(page.data());
     for (int row = 0; row < kRows; ++row) {
       for (int column = 0; column < kColumns; ++column) {
-        const uint8_t character = page[(row * kColumns + column) * 2];
-        const uint8_t attribute = page[(row * kColumns + column) * 2 + 1];
+        const uint8_t character = page[platform::CellOffset(column, row)];
+        const uint8_t attribute = page[platform::CellOffset(column, row) + 1];
         short pair;
         const attr_t attributes = colours_.Attributes(ColoursOf(attribute), pair);
         const wchar_t text[] = {glyphs_[character], 0};

@@ -13,7 +13,7 @@
 #include "tests/support/command.h"
 #include "tests/support/cp866.h"
 #include "testbed/machines/dosbox.h"
-#include "testbed/run/dos_harness.h"
+#include "testbed/machines/dos_harness_machine.h"
 #include "tests/support/e2e.h"
 #include "testbed/run/run_folder.h"
 #include "testbed/dos_harness/case_format.h"
@@ -34,7 +34,8 @@ using test_support::Cp866;
 
 // The hard-disk image's partition, as make-disk lays it out: from the second track.
 constexpr char kPartitionOffset[] = "@@32256";
-const char* const kInstalledPrograms[] = {"LAUNCHER.COM", "START.DLL", "BLINKMOD.DLL", "VIRMAIN.DLL"};
+const char* const kInstalledPrograms[] = {"LAUNCHER.COM", "START.DLL", "BLINKMOD.DLL", "VIRMAIN.DLL",
+                                          "FONT866.COM"};
 
 // Runs `command` with sh, without input; its output and errors together.
 test_support::CommandResult Shell(const std::string& command) {
@@ -63,21 +64,22 @@ class DosBoxFromImage : public run::DosHarnessMachine {
                    std::string& error) const override {
     const fs::path image = prepared.root / "viren.img";
     const std::string disk = image.string() + (hardDisk_ ? kPartitionOffset : "");
-    const std::string makeDisk = std::string("'") + VIREN_SOURCE_DIR + "/tools/make-disk' " +
-                                 (hardDisk_ ? "--hard-disk " : "") + "--dist '" + prepared.drive.string() + "' '" +
-                                 image.string() + "'";
+    const std::string makeDisk = test_support::ShellQuoted(VIREN_SOURCE_DIR "/tools/make-disk") + " " +
+                                 (hardDisk_ ? "--hard-disk " : "") + "--dist " +
+                                 test_support::ShellQuoted(prepared.drive.string()) + " " +
+                                 test_support::ShellQuoted(image.string());
     if (const auto made = Shell(makeDisk); made.status != 0) {
       error = "make-disk failed: " + made.output;
       return false;
     }
-    std::string copy = "MTOOLS_SKIP_CHECK=1 mcopy -i '" + disk + "'";
+    std::string copy = "MTOOLS_SKIP_CHECK=1 mcopy -i " + test_support::ShellQuoted(disk);
     for (const auto& entry : fs::directory_iterator(prepared.drive)) {
       const std::string name = entry.path().filename().string();
       if (!entry.is_regular_file() || std::find(std::begin(kInstalledPrograms), std::end(kInstalledPrograms), name) !=
                                           std::end(kInstalledPrograms)) {
         continue;
       }
-      copy += " '" + entry.path().string() + "'";
+      copy += " " + test_support::ShellQuoted(entry.path().string());
     }
     if (const auto copied = Shell(copy + " ::"); copied.status != 0) {
       error = "mcopy onto the image failed: " + copied.output;
@@ -88,8 +90,8 @@ class DosBoxFromImage : public run::DosHarnessMachine {
         "imgmount " + drive + " viren.img -t " + (hardDisk_ ? "hdd" : "floppy") + "\n" + drive + ":\n";
     if (!run::RunHarnessInDosBox(prepared, prepared.root, mount, error)) return false;
     const fs::path logCopy = prepared.root / dosharness::kLogFileName;
-    const auto logCopied = Shell("MTOOLS_SKIP_CHECK=1 mcopy -n -i '" + disk + "' ::" + dosharness::kLogFileName +
-                                 " '" + logCopy.string() + "'");
+    const auto logCopied = Shell("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + test_support::ShellQuoted(disk) + " ::" +
+                                 dosharness::kLogFileName + " " + test_support::ShellQuoted(logCopy.string()));
     if (logCopied.status != 0 || !run::ReadFile(logCopy, log)) {
       error = "the harness wrote no log on the image: " + logCopied.output;
       return false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testbed/run/files.h"
+#include "tests/support/command.h"
 
 namespace {
 
@@ -159,7 +160,9 @@ TEST_F(DosRunTest, AMachineThatIsNotThereAndBadInputAreRefused) {
        "dos-run: the harness serves at most four read faults"},
       {{"--screenshot", "/tmp"}, "dos-run: --screenshot: /tmp is a folder, not a file"},
       {{"--text", "/no/such/page.txt"}, "dos-run: --text: no folder /no/such"},
-      {{"--bogus"}, "dos-run: The following argument was not expected: --bogus"},
+      {{"--bogus"}, "dos-run: unknown option --bogus"},
+      {{"--pcidat", "x", "--pcidat", "y"}, "dos-run: --pcidat given twice: give it once"},
+      {{"--keys", "--tail"}, "dos-run: --keys needs SCRIPT, not the option --tail"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.arguments), 2) << c.says << ": " << Err();
@@ -177,9 +180,10 @@ TEST_F(DosRunTest, TheWrapperAnswersHelpWithoutABuild) {
   fs::create_directories(scratch_ / "bin");
   std::ofstream(scratch_ / "bin" / "cmake") << "#!/bin/sh\necho built >&2\nexit 1\n";
   fs::permissions(scratch_ / "bin" / "cmake", fs::perms::owner_all);
-  const std::string command = "PATH='" + (scratch_ / "bin").string() + "':\"$PATH\" '" + VIREN_SOURCE_DIR +
-                              "/tools/dos-run' --help >'" + (scratch_ / "out").string() + "' 2>'" +
-                              (scratch_ / "err").string() + "'";
+  const std::string command = "PATH=" + test_support::ShellQuoted((scratch_ / "bin").string()) + ":\"$PATH\" " +
+                              test_support::ShellQuoted(VIREN_SOURCE_DIR "/tools/dos-run") + " --help >" +
+                              test_support::ShellQuoted((scratch_ / "out").string()) + " 2>" +
+                              test_support::ShellQuoted((scratch_ / "err").string());
   const int status = system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Err();
   EXPECT_EQ(Out().rfind("usage: tools/dos-run [OPTION]... [PROGRAM]", 0), 0u) << Out();

@@ -22,7 +22,7 @@ using run::Observation;
 using run::RunResult;
 using run::Scenario;
 
-// What FreeDOS's read returns once int 24h has answered Fail (DOS-NOTES: a failing
+// What FreeDOS's read returns once int 24h has answered Fail (seen on a failing
 // disk).
 constexpr int kFailedReadError = 5;
 constexpr int kTimerMode3 = 0x36;
@@ -84,6 +84,63 @@ TEST_P(FailingDisk, ARunTimeErrorReportInsteadOfDosAskingAndTheLauncherGoingOn) 
     EXPECT_TRUE(start.changedVectors.empty()) << start.changedVectors.size() << " vectors left changed";
 
     const RunResult& system = results[2 + 2 * i];
+    VIREN_ASSERT_RAN(system);
+    launcher_e2e::ExpectLauncherHandedOnRunTimeError(system, kFailedReadError);
+    EXPECT_EQ(system.finalPage.timer, kTimerMode3);
+    EXPECT_TRUE(system.changedVectors.empty()) << system.changedVectors.size() << " vectors left changed";
+  }
+}
+
+// A failing sector that DOS reads through its sector buffer: a file smaller than one
+// sector, the short last sector of a larger file, or the directory that holds the
+// file. FreeDOS raises the critical error, takes the Fail and may then return the
+// read with no error and fewer bytes, as if the file had ended, or fail the open. The
+// run-time knows from its int 24h handler that the disk failed, so START.DLL ends with
+// the report as for any failed read, never with default settings or the controller
+// taken as absent.
+TEST_P(FailingDisk, ACriticalErrorEndsInTheReportWhateverDosReturns) {
+  const std::string settings = test_support::LargeSettings(kReaderBlock + 4096);
+  const std::string database = test_support::LargeNameDatabase();
+  struct Case {
+    const char* what;
+    bool smallFiles;  // settings and database of one sector each
+    FailingSector sector;
+  };
+  const Case table[] = {
+      {"settings file of one sector", true, {"INF\\test.inf", 0}},
+      {"settings file's short last sector", false, {"INF\\test.inf", static_cast<uint32_t>(settings.size() - 1)}},
+      {"name database of one sector", true, {"DATA\\PCI.DAT", 0}},
+      {"name database's short last sector", false, {"DATA\\PCI.DAT", static_cast<uint32_t>(database.size() - 1)}},
+      {"settings file's directory", true, {"INF", 0}},
+      {"name database's directory", true, {"DATA", 0}},
+  };
+  std::vector<Scenario> scenarios;
+  for (const Case& c : table) {
+    for (const char* program : {"START.DLL", "LAUNCHER.COM"}) {
+      Scenario scenario = FailingDiskScenario(program, {c.sector});
+      if (c.smallFiles) {
+        scenario.files["INF\\TEST.INF"] = "language=[english]\r\n";
+        scenario.files["DATA\\PCI.DAT"] = "!w\r\n4B57\r\nKestrelwyck Inc\r\n!e\r\n4D52\r\nMORAY Pentium PCI Chipset (KWX)\r\n";
+      }
+      scenarios.push_back(scenario);
+    }
+  }
+  const std::vector<RunResult> results = machine().RunAll(scenarios);
+
+  for (size_t i = 0; i < std::size(table); ++i) {
+    SCOPED_TRACE(table[i].what);
+    const RunResult& start = results[2 * i];
+    VIREN_ASSERT_RAN(start);
+    EXPECT_EQ(start.exitCode, kFailedReadError) << "the failed read's error is the exit code";
+    EXPECT_EQ(start.termination, 0) << "a normal end, through the exit chain";
+    EXPECT_EQ(start.keyWaits, 0) << "no menu after a failed read";
+    EXPECT_EQ(start_cases::RunTimeErrorReports(start.finalPage, kFailedReadError), 1)
+        << start.finalPage.AllText();
+    EXPECT_FALSE(ShowsDosPrompt(start.finalPage)) << start.finalPage.AllText();
+    EXPECT_EQ(start.finalPage.timer, kTimerMode3) << "mode 3 restored";
+    EXPECT_TRUE(start.changedVectors.empty()) << start.changedVectors.size() << " vectors left changed";
+
+    const RunResult& system = results[2 * i + 1];
     VIREN_ASSERT_RAN(system);
     launcher_e2e::ExpectLauncherHandedOnRunTimeError(system, kFailedReadError);
     EXPECT_EQ(system.finalPage.timer, kTimerMode3);

@@ -27,15 +27,17 @@ namespace {
 namespace fs = std::filesystem;
 using run::ReadFile;
 using test_support::RunCommand;
+using test_support::ShellQuoted;
 
 const std::string kDist = VIREN_HOST_DIST;
 const std::string kSource = VIREN_SOURCE_DIR;
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+
+// The build tree ctest runs in (host or host-asan): run.sh runs its programs as they
+// are, building nothing, so that the suite tests this tree and its cases run side by
+// side.
+const fs::path kBuild = fs::path(kDist).parent_path();
+const std::string kRunScript = ShellQuoted(kSource + "/run.sh") + " --build " + ShellQuoted(kBuild.string());
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -69,7 +71,7 @@ class TmuxRun {
     fs::copy_file(VPC_PROBE, folder_ / "vpcprobe", fs::copy_options::overwrite_existing);
     socket_ = "viren-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     std::ofstream(folder_ / "pane.sh")
-        << "cd " << Quote(folder_.string()) << "\n"
+        << "cd " << ShellQuoted(folder_.string()) << "\n"
         << "stty -g > before\n"
         << "sh -c 'echo $$ > pid; exec " << program << " " << arguments << "' 2> stderr\n"
         << "echo $? > rc.part && mv rc.part rc\n"
@@ -77,7 +79,7 @@ class TmuxRun {
         << "stty -g > after\n"
         << "exec sleep 600\n";
     Tmux("-f /dev/null new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-         Quote("sh " + (folder_ / "pane.sh").string()));
+         ShellQuoted("sh " + (folder_ / "pane.sh").string()));
   }
   ~TmuxRun() {
     Tmux("kill-server");
@@ -88,7 +90,7 @@ class TmuxRun {
     return RunCommand("tmux -u -L " + socket_ + " " + command + " 2>/dev/null").output;
   }
   void Keys(const std::vector<std::string>& keys) const {
-    for (const std::string& key : keys) Tmux("send-keys -t t " + Quote(key));
+    for (const std::string& key : keys) Tmux("send-keys -t t " + ShellQuoted(key));
   }
   void Resize(int columns, int rows) const {
     Tmux("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
@@ -96,7 +98,7 @@ class TmuxRun {
   std::vector<std::string> Screen() const { return Lines(Tmux("capture-pane -p -t t")); }
   std::vector<std::string> ColouredScreen() const { return Lines(Tmux("capture-pane -p -e -t t")); }
   std::string Display(const std::string& format) const {
-    std::string out = Tmux("display-message -p -t t " + Quote(format));
+    std::string out = Tmux("display-message -p -t t " + ShellQuoted(format));
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
@@ -147,7 +149,7 @@ class TmuxRun {
   std::string socket_;
 };
 
-std::string Description(const char* name) { return Quote(kSource + "/testbed/pci_descriptions/" + name); }
+std::string Description(const char* name) { return ShellQuoted(kSource + "/testbed/pci_descriptions/" + name); }
 
 class TerminalTest : public testing::Test {
  protected:
@@ -311,7 +313,7 @@ TEST_F(TerminalTest, TerminalKeysBecomeBiosKeys) {
     for (size_t row = 0; row < count; ++row) {
       const Case& c = cases[first + row];
       if (c.tmux.size() == 2) {
-        run.Tmux("send-keys -t t -l " + Quote(c.tmux[1]));
+        run.Tmux("send-keys -t t -l " + ShellQuoted(c.tmux[1]));
       } else {
         run.Keys(c.tmux);
       }
@@ -383,20 +385,24 @@ TEST_F(TerminalTest, RunScriptChecksItsOptions) {
       {"--dosbox", 2, "run.sh: DOSBox needs a display; the display :987 does not answer", "DISPLAY=:987"},
       {"--dosbox", 2, "run.sh: DOSBox needs a display and $DISPLAY is not set", "DISPLAY="},
       {"--help", 0, "usage: ./run.sh [OPTION]..."},
-      {"--bogus", 2, "run.sh: unknown option '--bogus'"},
-      {"--lang french", 2, "--lang: english or russian, not 'french'"},
-      {"--inf /no/such/test.inf", 2, "--inf: cannot read /no/such/test.inf"},
-      {"--pcidat", 2, "--pcidat needs a file"},
-      {"--lang=french", 2, "--lang: english or russian, not 'french'"},
+      {"--bogus", 2, "run.sh: unknown option --bogus"},
+      {"--lang french", 2, "--lang needs english or russian, not 'french'"},
+      {"--inf /no/such/test.inf", 2, "--inf: no file /no/such/test.inf"},
+      {"--pcidat", 2, "--pcidat needs FILE"},
+      {"--inf --plain", 2, "--inf needs FILE, not the option --plain"},
+      {"--lang=french", 2, "--lang needs english or russian, not 'french'"},
       {"--pcidat=/", 2, "--pcidat: / is a folder, not a file"},
       {"--plain=yes", 2, "--plain takes no value"},
+      {"--help=1", 2, "--help takes no value"},
       // Paths are the caller's: from /tmp, the repository's file is not there.
-      {"--inf data/INF/test.inf", 2, "--inf: cannot read data/INF/test.inf"},
-      {"--pcidat /etc/hostname --full-pcidat", 2, "--pcidat and --full-pcidat name two databases"},
+      {"--inf data/INF/test.inf", 2, "--inf: no file data/INF/test.inf"},
+      {"--pcidat /etc/hostname --full-pcidat", 2, "--pcidat and --full-pcidat exclude each other"},
+      // Standard output and input are a pipe and /dev/null here: no terminal to draw on.
+      {"--plain </dev/null", 2, "the page needs a terminal and standard input is not one; run headless with --keys"},
   };
   for (const Case& c : cases) {
     const test_support::CommandResult result = RunCommand("cd /tmp && " + std::string(c.environment) + " " +
-                                                          Quote(kSource + "/run.sh") + " " + c.arguments + " 2>&1");
+                                                          ShellQuoted(kSource + "/run.sh") + " " + c.arguments + " 2>&1");
     EXPECT_EQ(result.output.find("building"), std::string::npos) << c.arguments << ": built before refusing";
     EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << ": " << result.output;
     EXPECT_EQ(result.status, c.status) << c.arguments << ": " << result.output;
@@ -447,18 +453,16 @@ class RunScriptEndsTest : public TerminalTest, public testing::WithParamInterfac
 // is still up, the terminal is as it was, and nothing of the run is left.
 TEST_P(RunScriptEndsTest, GiveTheTerminalBackAndLeaveNothing) {
   const ScriptEndCase& c = GetParam();
-  TmuxRun run(90, 30, "--plain", Quote(kSource + "/run.sh"), /*settle=*/true);
+  TmuxRun run(90, 30, "--plain", kRunScript, /*settle=*/true);
   ASSERT_TRUE(WaitFor([&] { return run.ScreenHas("Выход из программы"); }, 120)) << run.File("stderr");
-  // The build step said what it did before the menu.
-  EXPECT_NE(run.File("stderr").find("run.sh: building the host programs in build/host\n"), std::string::npos)
-      << run.File("stderr");
+  EXPECT_EQ(run.File("stderr").find("building"), std::string::npos) << run.File("stderr");
   const pid_t script = run.Pid();
   pid_t viewer = 0;
   ASSERT_TRUE(WaitFor([&] { return (viewer = ChildNamed(script, "viren-pc")) != 0; })) << "no viren-pc under run.sh";
   std::error_code error;
   const fs::path stage = fs::read_symlink("/proc/" + std::to_string(viewer) + "/cwd", error);
   ASSERT_FALSE(error);
-  ASSERT_EQ(stage.parent_path(), fs::path(kSource) / "build" / "run");
+  ASSERT_EQ(stage.parent_path(), kBuild.parent_path() / "run");
 
   kill(c.toViewer ? viewer : script, c.signal);
   EXPECT_EQ(run.Status(), c.status) << c.name << ": " << run.File("stderr");
@@ -484,12 +488,26 @@ INSTANTIATE_TEST_SUITE_P(
 // works from there.
 TEST_F(TerminalTest, ADumbTerminalIsRefusedWithAHintThatWorks) {
   {
-    TmuxRun run(90, 30, "", "env TERM=dumb " + Quote(kSource + "/run.sh"));
+    TmuxRun run(90, 30, "", "env TERM=dumb " + kRunScript);
     EXPECT_EQ(run.Status(), 2);
     EXPECT_NE(run.File("stderr").find("run.sh: this terminal (TERM=dumb) cannot show the page"), std::string::npos)
         << run.File("stderr");
-    EXPECT_NE(run.File("stderr").find("viren-pc --keys"), std::string::npos) << run.File("stderr");
+    EXPECT_NE(run.File("stderr").find("run headless with --keys SCRIPT"), std::string::npos) << run.File("stderr");
     EXPECT_EQ(run.File("stderr").find("building"), std::string::npos) << "built before refusing";
+  }
+  {
+    // A terminal, but standard output goes to a file: refused, saying how to run headless;
+    // with --keys the same command runs and ends with the launcher's 0.
+    TmuxRun run(90, 30, "--plain > out.txt", kRunScript);
+    EXPECT_EQ(run.Status(), 2);
+    EXPECT_NE(run.File("stderr").find("run.sh: the page needs a terminal and standard output is not one; "
+                                      "run headless with --keys SCRIPT"),
+              std::string::npos)
+        << run.File("stderr");
+    TmuxRun headless(90, 30, "--plain --keys Esc > out.txt", kRunScript);
+    EXPECT_EQ(headless.Status(), 0) << headless.File("stderr");
+    EXPECT_NE(headless.File("stderr").find("viren-pc: key script: 1 key"), std::string::npos)
+        << headless.File("stderr");
   }
   TmuxRun run(90, 30, "--pci none", "env TERM=dumb ./viren-pc");
   EXPECT_EQ(run.Status(), 2);
@@ -504,12 +522,12 @@ TEST_F(TerminalTest, RunScriptStagesItsFilesAndLeavesTheInstallationAlone) {
   const fs::path inf = folder / "test.inf";
   // Timer values of its own, and a Russian menu that --lang makes English.
   std::ofstream(inf, std::ios::binary) << "language=[russian]\r\nchtimer1=[200]\r\n";
-  const fs::path runs = fs::path(kSource) / "build" / "run";
+  const fs::path runs = kBuild.parent_path() / "run";
   {
     // The file named from the folder run.sh is started in (the pane's, a sibling of
     // the file's under /tmp), with the option's value after an equals sign.
     const std::string relative = (fs::path("..") / inf.parent_path().filename() / "test.inf").string();
-    TmuxRun run(90, 30, "--plain --lang=english --inf=" + Quote(relative), Quote(kSource + "/run.sh"));
+    TmuxRun run(90, 30, "--plain --lang=english --inf=" + ShellQuoted(relative), kRunScript);
     ASSERT_TRUE(WaitFor([&] { return run.ScreenHas("Exit from the program"); }, 60)) << run.File("stderr");
     EXPECT_EQ(ReadFile(kDist + "/INF/test.inf"), shipped) << "the build's settings file was changed";
     run.Keys({"Escape"});

@@ -25,7 +25,7 @@ const std::string kDist = VIREN_HOST_DIST;
 const std::string kSource = VIREN_SOURCE_DIR;
 const std::string kViren = kDist + "/viren-pc";
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+using test_support::ShellQuoted;
 
 using run::ReadFile;
 
@@ -48,11 +48,11 @@ class VirenPcTest : public testing::Test {
   Outcome Run(const std::string& arguments, const fs::path& folder = {}) {
     const fs::path from = folder.empty() ? scratch_ / "dist" : folder;
     const test_support::CommandResult result = test_support::RunCommand(
-        "cd " + Quote(from.string()) + " && " + Quote(kViren) + " " + arguments + " 2>" +
-        Quote((scratch_ / "err").string()) + " </dev/null");
+        "cd " + ShellQuoted(from.string()) + " && " + ShellQuoted(kViren) + " " + arguments + " 2>" +
+        ShellQuoted((scratch_ / "err").string()) + " </dev/null");
     return {result.status, result.output, ReadFile(scratch_ / "err")};
   }
-  std::string Description(const char* name) { return Quote(kSource + "/testbed/pci_descriptions/" + name); }
+  std::string Description(const char* name) { return ShellQuoted(kSource + "/testbed/pci_descriptions/" + name); }
   fs::path scratch_;
 };
 
@@ -67,9 +67,9 @@ TEST_F(VirenPcTest, FailuresExitNonZeroAndSayWhy) {
     std::string says;  // in the message on standard error
   };
   const Case cases[] = {
-      {"missing PCI description", "--keys Esc --pci " + Quote((scratch_ / "none.pci").string()), 2,
+      {"missing PCI description", "--keys Esc --pci " + ShellQuoted((scratch_ / "none.pci").string()), 2,
        "none.pci: cannot be read (No such file or directory)"},
-      {"malformed PCI description", "--keys Esc --pci " + Quote((scratch_ / "bad.pci").string()), 2,
+      {"malformed PCI description", "--keys Esc --pci " + ShellQuoted((scratch_ / "bad.pci").string()), 2,
        "bad.pci: line 3: bad device field 'klass 030000'"},
       {"screenshot into a missing folder", "--keys Esc --screenshot /no/such/dir/x.png", 2,
        "--screenshot: no folder /no/such/dir"},
@@ -78,14 +78,18 @@ TEST_F(VirenPcTest, FailuresExitNonZeroAndSayWhy) {
        "the run had no key wait 5"},
       {"unknown trace kind", "--trace t.jsonl --trace-events keys,disks", 2, "unknown kind 'disks'"},
       {"no such program", "--keys Esc NOPE.COM", 2, "no program NOPE.COM in the current directory"},
-      {"unknown statement", "--keys Esc --pci=" + Quote((scratch_ / "foo.pci").string()), 2,
+      {"unknown statement", "--keys Esc --pci=" + ShellQuoted((scratch_ / "foo.pci").string()), 2,
        "foo.pci: line 1: unknown statement 'foo'"},
-      {"a program as the machine file", "--keys Esc --pci /bin/true", 2,
+      {"a program as the PCI description", "--keys Esc --pci /bin/true", 2,
        "--pci: /bin/true: line 1: byte 7Fh is not text"},
-      {"a folder as the machine file", "--keys Esc --pci /tmp", 2, "--pci: /tmp: is a folder, not a PCI description"},
+      {"a folder as the PCI description", "--keys Esc --pci /tmp", 2, "--pci: /tmp: is a folder, not a PCI description"},
       {"screenshot onto a folder", "--keys Esc --screenshot=/tmp", 2, "--screenshot: /tmp is a folder, not a file"},
-      {"unknown option", "--keys Esc --bogus", 2, "viren-pc: The following argument was not expected: --bogus"},
-      {"option without its value", "--keys", 2, "viren-pc: --keys: 1 required SCRIPT missing"},
+      {"unknown option", "--keys Esc --bogus", 2, "viren-pc: unknown option --bogus"},
+      {"option without its value", "--keys", 2, "viren-pc: --keys needs SCRIPT"},
+      {"an option where the value belongs", "--pci --headless", 2,
+       "viren-pc: --pci needs FILE|none|host, not the option --headless"},
+      {"help with a value", "--help=x", 2, "viren-pc: --help takes no value"},
+      {"an option given twice", "--keys Esc --keys Enter", 2, "viren-pc: --keys given twice: give it once"},
       {"two programs", "--keys Esc launcher START.DLL", 2, "not expected: START.DLL"},
       {"read fault of a file that is not there", "--keys Esc --fail-read NOFILE.TXT:1", 2, "--fail-read: no file NOFILE.TXT"},
       {"bad read fault", "--keys Esc --fail-read=NOFILE.TXT", 2, "--fail-read: PATH:OFFSET[:ERROR], not 'NOFILE.TXT'"},
@@ -104,6 +108,36 @@ TEST_F(VirenPcTest, FailuresExitNonZeroAndSayWhy) {
   EXPECT_FALSE(fs::exists(scratch_ / "dist" / "x.png")) << "no screenshot of a wait that never came";
 }
 
+// The README's headless examples run as written from the repository's root (with this
+// tree's dist/ for build/host/dist) and leave dist/ as the build made it.
+TEST_F(VirenPcTest, TheReadmeExamplesRunAsWrittenAndLeaveDistAlone) {
+  const std::string readme = run::ReadFile(kSource + "/tools/viren-pc/README.md");
+  auto listing = [] {
+    return test_support::RunCommand("cd " + ShellQuoted(kDist) + " && find . -printf '%p %s %T@\\n' | sort").output;
+  };
+  const std::string before = listing();
+  std::istringstream lines(readme);
+  int examples = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("    build/host/dist/viren-pc --keys ", 0) != 0) continue;
+    ++examples;
+    std::string command = line.substr(4);
+    command.replace(0, std::string("build/host/dist").size(), ShellQuoted(kDist));
+    const test_support::CommandResult result =
+        test_support::RunCommand("cd " + ShellQuoted(kSource) + " && " + command + " </dev/null 2>&1");
+    if (line.find("<launch token> STANDART") != std::string::npos) {
+      // START.DLL took the token and showed its menu (a refusal ends with 9 at once):
+      // Down, Enter without the controller is selection 8.
+      EXPECT_EQ(result.status, 8) << line << "\n" << result.output;
+      EXPECT_NE(result.output.find("START.DLL \"<launch token> STANDART\""), std::string::npos) << result.output;
+    } else {
+      EXPECT_EQ(result.status, 0) << line << "\n" << result.output;  // the launcher's
+    }
+  }
+  EXPECT_EQ(examples, 2) << "the README's headless examples";
+  EXPECT_EQ(listing(), before) << "a README example wrote into " << kDist;
+}
+
 TEST_F(VirenPcTest, HelpAndVersionAnswerOnStandardOutput) {
   Outcome outcome = Run("--help");
   EXPECT_EQ(outcome.status, 0);
@@ -120,7 +154,7 @@ TEST_F(VirenPcTest, HelpAndVersionAnswerOnStandardOutput) {
 TEST_F(VirenPcTest, AProgramThatCannotStartIsReported) {
   fs::remove(scratch_ / "dist" / "START.DLL");
   const std::string trace = (scratch_ / "t.jsonl").string();
-  const Outcome outcome = Run("--pci none --keys Esc --trace=" + Quote(trace) + " --trace-events=exec");
+  const Outcome outcome = Run("--pci none --keys Esc --trace=" + ShellQuoted(trace) + " --trace-events=exec");
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_TRUE(Has(outcome.err, "START.DLL \"<launch token> STANDART\"          not started (DOS error 2, file not found)"))
       << outcome.err;
@@ -135,11 +169,11 @@ TEST_F(VirenPcTest, ProgramsComeFromTheInstallationFolderWhereverItStarts) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_TRUE(Has(outcome.err, "START.DLL \"<launch token> STANDART\"")) << outcome.err;
   // A folder without the program: the message names where it looked.
-  outcome = Run("--pci none --keys Esc --dir " + Quote((scratch_ / "elsewhere").string()));
+  outcome = Run("--pci none --keys Esc --dir " + ShellQuoted((scratch_ / "elsewhere").string()));
   EXPECT_EQ(outcome.status, 2);
   EXPECT_TRUE(Has(outcome.err, "no program launcher in " + (scratch_ / "elsewhere").string())) << outcome.err;
   // The program named with its folder.
-  outcome = Run("--pci none --keys Esc " + Quote((scratch_ / "dist" / "launcher").string()), scratch_);
+  outcome = Run("--pci none --keys Esc " + ShellQuoted((scratch_ / "dist" / "launcher").string()), scratch_);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
 
@@ -177,7 +211,7 @@ TEST_F(VirenPcTest, ARunTimeErrorIsReportedAtTheSameAddressEveryRun) {
   std::string first;
   for (int run = 0; run < 4; ++run) {
     const Outcome outcome =
-        Run("--pci none --keys Esc --fail-read 'INF\\test.inf:0' --trace-events exec --trace " + Quote(trace));
+        Run("--pci none --keys Esc --fail-read 'INF\\test.inf:0' --trace-events exec --trace " + ShellQuoted(trace));
     const size_t at = outcome.err.find("Runtime error 30 at ");
     ASSERT_NE(at, std::string::npos) << outcome.err;
     const std::string report = outcome.err.substr(at, outcome.err.find('\n', at) - at);
@@ -197,14 +231,14 @@ TEST_F(VirenPcTest, ARunTimeErrorIsReportedAtTheSameAddressEveryRun) {
   EXPECT_EQ(first.substr(first.size() - 5, 4), low) << first << " / " << event;
   // The failed read is the settings reader's: addr2line names the text file reader.
   const std::string symbol =
-      test_support::RunCommand("addr2line -f -C -e " + Quote(kDist + "/START.DLL") + " 0x" + offset).output;
+      test_support::RunCommand("addr2line -f -C -e " + ShellQuoted(kDist + "/START.DLL") + " 0x" + offset).output;
   EXPECT_NE(symbol.find("TextFile"), std::string::npos) << symbol;
 }
 
 TEST_F(VirenPcTest, TheTraceKeepsTheKindsAskedForWithPciCallsAndFileOpens) {
   const std::string trace = (scratch_ / "t.jsonl").string();
   Outcome outcome =
-      Run("--pci " + Description("demo-controller.pci") + " --keys Esc --trace " + Quote(trace) + " --trace-events pci,files");
+      Run("--pci " + Description("demo-controller.pci") + " --keys Esc --trace " + ShellQuoted(trace) + " --trace-events pci,files");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   std::istringstream lines(ReadFile(trace));
   int pci = 0, opens = 0, others = 0;

@@ -11,7 +11,7 @@
 
 namespace launcher_e2e {
 
-// One probe's report of its start (see tests/launcher_probe).
+// One probe's report of its start (see tests/support/launcher_probes/probe.h).
 struct ProbeReport {
   std::string program;                  // "START.DLL"
   std::string tail;                     // the token as "<token>", blanks as "\20"

@@ -3,48 +3,28 @@
 
 #include <random>
 
+#include "tests/support/dos_lines.h"
 #include "tests/support/strings.h"
 
 namespace name_database {
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kCtrlZ = '\x1A';
-
-// The file's lines as the rules read them, one at a time until the file has ended.
-std::vector<std::string> Lines(const std::string& file) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < file.size() && file[at] != kCtrlZ) {
-    std::string line;
-    while (at < file.size() && file[at] != kCr && file[at] != kCtrlZ) {
-      if (line.size() < 255) line += file[at];
-      ++at;
-    }
-    if (at < file.size() && file[at] == kCr) {
-      ++at;
-      if (at < file.size() && file[at] == kLf) ++at;
-    }
-    lines.push_back(line);
-  }
-  return lines;
+bool KindIs(const ModelRecord& record, const std::string& kind) {
+  return kind.size() == 1 && record.hasKind && record.kind == kind[0];
 }
 
-struct Record {
-  bool hasKind = false;
-  char kind = 0;
-  std::string key;
-  std::string name;
-};
+bool Passes(const ModelRecord& record, char filter) {
+  return filter == ' ' || (!record.name.empty() && record.name[0] == filter);
+}
 
-// Three lines a record; a record the file's end cuts short has empty lines.
-std::vector<Record> Records(const std::string& file) {
-  std::vector<std::string> lines = Lines(file);
+}  // namespace
+
+std::vector<ModelRecord> ModelRecords(const std::string& file) {
+  std::vector<std::string> lines = test_support::DosLines(file);
   while (lines.size() % 3 != 0) lines.emplace_back();
-  std::vector<Record> records;
+  std::vector<ModelRecord> records;
   for (size_t i = 0; i < lines.size(); i += 3) {
-    Record record;
+    ModelRecord record;
     record.hasKind = lines[i].size() >= 2;
     if (record.hasKind) record.kind = static_cast<char>(lines[i][1] - lines[i][0]);
     record.key = lines[i + 1];
@@ -54,42 +34,36 @@ std::vector<Record> Records(const std::string& file) {
   return records;
 }
 
-bool KindIs(const Record& record, const std::string& kind) {
-  return kind.size() == 1 && record.hasKind && record.kind == kind[0];
-}
-
-bool Passes(const Record& record, char filter) {
-  return filter == ' ' || (!record.name.empty() && record.name[0] == filter);
-}
-
-}  // namespace
-
-
-std::string ModelVendorName(const std::string& file, const VendorQuery& query) {
-  for (const Record& record : Records(file)) {
-    if (KindIs(record, std::string(query.kind)) && record.key == std::string(query.vendorKey) &&
-        Passes(record, static_cast<char>(query.filter))) {
-      return record.name;
-    }
+std::string ModelVendorName(const std::string& file, const std::string& kind, const std::string& vendorKey,
+                            char filter) {
+  for (const ModelRecord& record : ModelRecords(file)) {
+    if (KindIs(record, kind) && record.key == vendorKey && Passes(record, filter)) return record.name;
   }
   return "";
 }
 
-std::string ModelDeviceName(const std::string& file, const DeviceQuery& query) {
+std::string ModelDeviceName(const std::string& file, const std::string& kind, const std::string& deviceKey,
+                            const std::string& vendorKey, const std::string& vendorName, char filter) {
   bool vendorMet = false;
-  for (const Record& record : Records(file)) {
+  for (const ModelRecord& record : ModelRecords(file)) {
     const bool isVendor = record.hasKind && record.kind == 'V';
     if (vendorMet) {
-      if (KindIs(record, std::string(query.kind)) && record.key == std::string(query.deviceKey) &&
-          Passes(record, static_cast<char>(query.filter))) {
-        return record.name;
-      }
+      if (KindIs(record, kind) && record.key == deviceKey && Passes(record, filter)) return record.name;
       if (isVendor) return "";
-    } else if (isVendor && record.key == std::string(query.vendorKey) && record.name == std::string(query.vendorName)) {
+    } else if (isVendor && record.key == vendorKey && record.name == vendorName) {
       vendorMet = true;
     }
   }
   return "";
+}
+
+std::string ModelVendorName(const std::string& file, const VendorQuery& query) {
+  return ModelVendorName(file, query.kind, query.vendorKey, static_cast<char>(query.filter));
+}
+
+std::string ModelDeviceName(const std::string& file, const DeviceQuery& query) {
+  return ModelDeviceName(file, query.kind, query.deviceKey, query.vendorKey, query.vendorName,
+                         static_cast<char>(query.filter));
 }
 
 std::string ModelDigestRow(const std::string& file) {

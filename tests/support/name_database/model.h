@@ -18,10 +18,25 @@ struct GeneratedFile {
 // The same files on every call: hand-made edge cases, then pseudo-random files.
 std::vector<GeneratedFile> GeneratedFiles();
 
-// The lookups as the rules say them: lines end at CR with one LF after it, Ctrl-Z or
-// the end ends the file, lines are cut to 255 characters, records are three lines
-// with missing lines empty, the first qualifying record wins, and the device search
-// ends at the next vendor record once its vendor is met.
+// A record of the file as the rules read it: three of its DOS lines
+// (tests/support/dos_lines.h) from the top, lines missing at the end empty. The kind
+// is the second character of the kind line less its first, when it has two.
+struct ModelRecord {
+  bool hasKind = false;
+  char kind = 0;
+  std::string key;
+  std::string name;
+};
+std::vector<ModelRecord> ModelRecords(const std::string& file);
+
+// The lookups as the rules say them: the first record of the kind and key whose name
+// passes the filter (a blank passes every name, another character a name beginning
+// with it) wins; the device search starts past the vendor's first record with both
+// its key and its name, and ends at the next vendor record.
+std::string ModelVendorName(const std::string& file, const std::string& kind, const std::string& vendorKey,
+                            char filter);
+std::string ModelDeviceName(const std::string& file, const std::string& kind, const std::string& deviceKey,
+                            const std::string& vendorKey, const std::string& vendorName, char filter);
 std::string ModelVendorName(const std::string& file, const VendorQuery& query);
 std::string ModelDeviceName(const std::string& file, const DeviceQuery& query);
 

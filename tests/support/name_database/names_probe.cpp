@@ -6,11 +6,9 @@
 #include "runtime/program.h"
 #include "start/pci/pci_names.h"
 #include "start/screen/screen.h"
+#include "testbed/dos_services/dos_services.h"
 #include "tests/support/name_database/queries.h"
 
-// Each target's change of the current directory (int 21h AH=3Bh on DOS); false when
-// the folder does not exist.
-extern "C" bool ProbeChangeDirectory(const char* path);
 
 namespace {
 
@@ -37,7 +35,7 @@ void ProgramMain() {
   while (folders < 100) {
     folder[1] = static_cast<char>('0' + folders / 10);
     folder[2] = static_cast<char>('0' + folders % 10);
-    if (!ProbeChangeDirectory(folder)) break;
+    if (!dos_services::DosChangeDirectory(folder)) break;
     const uint8_t row = static_cast<uint8_t>(folders % kFilesPerPage + 1);
     uint8_t column = 1;
     for (const VendorQuery& query : kVendorQueries) {
@@ -50,7 +48,7 @@ void ProgramMain() {
                                   View(query.vendorName), query.filter));
       column = static_cast<uint8_t>(column + kDigestWidth);
     }
-    ProbeChangeDirectory("..");
+    dos_services::DosChangeDirectory("..");
     ++folders;
     if (folders % kFilesPerPage == 0) {
       console::ReadKey();

@@ -41,7 +41,7 @@ uint8_t row;
 uint8_t column;
 
 void Put(char c) {
-  const uint16_t at = static_cast<uint16_t>((row * 80 + column) * 2);
+  const uint16_t at = platform::CellOffset(column, row);
   platform::WriteTextPage(at, static_cast<uint8_t>(c));
   platform::WriteTextPage(at + 1, 0x07);
   ++column;
@@ -100,176 +100,251 @@ platform::Registers Call(uint8_t vector, uint32_t eax, uint32_t ebx = 0, uint32_
   return regs;
 }
 
-}  // namespace
+// The words' actions, one each, in the order of the list above.
 
-void ProgramStartup() {}
+void Border() { Call(0x10, 0x1001, NextHex() << 8); }
 
-void ProgramMain() {
+void Key(uint32_t function) {
+  const platform::Registers r = Call(0x16, function);
+  Put('K');
+  PutHex(r.eax & 0xFFFF, 4);
+  NewLine();
+}
+void Key() { Key(0x0000); }
+void ExtendedKey() { Key(0x1000); }
+
+void Peek() {
+  const platform::Registers r = Call(0x16, 0x0100);
+  Put('P');
+  if (r.zero) {
+    Put('-');
+  } else {
+    PutHex(r.eax & 0xFFFF, 4);
+  }
+  NewLine();
+}
+
+void Poll() {
+  Put('Q');
+  for (;;) {
+    if (platform::TakeBreakRequest()) {
+      Put('B');
+      break;
+    }
+    const platform::Registers r = Call(0x16, 0x0100);
+    if (!r.zero) {
+      PutHex(r.eax & 0xFFFF, 4);
+      break;
+    }
+  }
+  NewLine();
+}
+
+void Break() {
+  Put('B');
+  Put(platform::TakeBreakRequest() ? '1' : '0');
+  NewLine();
+}
+
+void Unhook() { platform::RemoveInterruptHandlers(); }
+
+void PciInstalled() {
+  const platform::Registers r = Call(0x1A, 0xB101);
+  Put('I');
+  PutHex(r.carry, 1);
+  Put(' ');
+  PutHex(r.edx, 8);
+  Put(' ');
+  PutHex(r.ebx & 0xFFFF, 4);
+  Put(' ');
+  PutHex(r.ecx & 0xFF, 2);
+  NewLine();
+}
+
+void FindClass() {
+  const uint32_t classCode = NextHex();
+  platform::Registers regs{};
+  regs.eax = 0xB103;
+  regs.ecx = classCode;
+  regs.esi = 0;
+  platform::BiosCall(0x1A, regs);
+  Put('F');
+  PutHex(regs.carry, 1);
+  Put(' ');
+  PutHex(regs.ebx & 0xFFFF, 4);
+  NewLine();
+}
+
+void ReadConfig(uint32_t function) {
+  const uint32_t busDevFn = NextHex();
+  const uint32_t offset = NextHex();
+  const platform::Registers r = Call(0x1A, function, busDevFn, 0, offset);
+  Put('R');
+  PutHex(r.carry, 1);
+  Put(' ');
+  PutHex(r.ecx, 8);
+  NewLine();
+}
+void ReadConfigByte() { ReadConfig(0xB108); }
+void ReadConfigWord() { ReadConfig(0xB109); }
+void ReadConfigDword() { ReadConfig(0xB10A); }
+
+void Vector() { platform::DosSetVector(0x60, static_cast<uint32_t>(platform::CodeSegment()) << 16 | 0x0100); }
+
+void TimerMode2() {
+  platform::OutByte(0x43, 0x34);
+  platform::OutByte(0x40, 0x00);
+  platform::OutByte(0x40, 0x00);
+}
+
+void Hang() {
+  for (;;) Call(0x16, 0x0000);
+}
+
+void Spin() {
+  for (;;) asm volatile("" ::: "memory");
+}
+
+// One line of a quotient and a remainder, 16 digits each.
+void PutDivision(char kind, const uint64_t (&results)[2]) {
+  Put(kind);
+  for (uint64_t value : results) {
+    Put(' ');
+    PutHex(static_cast<uint32_t>(value >> 32), 8);
+    PutHex(static_cast<uint32_t>(value), 8);
+  }
+  NewLine();
+}
+
+void Divide() {
+  const uint32_t high = NextHex();
+  const uint32_t low = NextHex();
+  const uint64_t dividend = static_cast<uint64_t>(high) << 32 | low;
+  const uint64_t divisor = NextHex();
+  const int64_t negative = -static_cast<int64_t>(dividend);
+  PutDivision('U', {dividend / divisor, dividend % divisor});
+  PutDivision('S', {static_cast<uint64_t>(negative / static_cast<int64_t>(divisor)),
+                    static_cast<uint64_t>(negative % static_cast<int64_t>(divisor))});
+}
+
+void Open() {
+  char path[40];
+  NextWord(path, sizeof path);
+  Put('O');
+  PutHex(platform::DosOpenRead(path, handle), 4);
+  NewLine();
+}
+
+void Read() {
+  uint8_t buffer[32];
+  uint16_t count = 0;
+  const platform::DosError error = platform::DosRead(handle, buffer, static_cast<uint16_t>(NextHex() & 0x1F), count);
+  Put('D');
+  PutHex(error, 4);
+  Put(' ');
+  PutHex(count, 4);
+  Put(' ');
+  for (uint16_t i = 0; i < count; ++i) PutHex(buffer[i], 2);
+  NewLine();
+}
+
+void Close() {
+  Put('C');
+  PutHex(platform::DosClose(handle), 4);
+  NewLine();
+}
+
+void Tail() {
+  Put('T');
+  for (uint8_t i = 0; i <= tailLength + 1; ++i) PutHex(tail[i], 2);
+  NewLine();
+}
+
+void Show() {
+  while (tailAt < tailLength && tail[1 + tailAt] == ' ') ++tailAt;
+  while (tailAt < tailLength && tail[1 + tailAt] != ' ' && row < 25) {
+    Put(static_cast<char>(tail[1 + tailAt++]));
+    if (column == 80) NewLine();
+  }
+  NewLine();
+}
+
+void Tick() {
+  const uint16_t tick = platform::BiosTickWord();
+  const platform::Registers r = Call(0x1A, 0x0000);
+  Put('W');
+  PutHex(tick, 4);
+  Put(' ');
+  PutHex(r.edx & 0xFFFF, 4);
+  NewLine();
+}
+
+void Block() {
+  uint16_t top;
+  asm volatile("movw 2, %0" : "=r"(top));  // PSP:2, DS = PSP
+  Put('M');
+  PutHex(static_cast<uint16_t>(top - platform::CodeSegment()), 4);
+  NewLine();
+}
+
+void Poke() {
+  const uint16_t offset = static_cast<uint16_t>(NextHex());
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw 2, %%es\n\t"
+      "movb $0x5A, %%es:(%%bx)\n\t"
+      "popw %%es"
+      :
+      : "b"(offset)
+      : "memory");
+}
+
+void Exit() { Halt(static_cast<uint8_t>(NextHex())); }
+
+struct Command {
+  const char* word;
+  void (*run)();
+};
+
+const Command kCommands[] = {
+    {"border", Border},        {"key", Key},
+    {"xkey", ExtendedKey},     {"peek", Peek},
+    {"poll", Poll},            {"brk", Break},
+    {"unhook", Unhook},        {"pci", PciInstalled},
+    {"find", FindClass},       {"rb", ReadConfigByte},
+    {"rw", ReadConfigWord},    {"rd", ReadConfigDword},
+    {"vec", Vector},           {"timer2", TimerMode2},
+    {"hang", Hang},            {"spin", Spin},
+    {"div", Divide},           {"open", Open},
+    {"read", Read},            {"close", Close},
+    {"tail", Tail},            {"show", Show},
+    {"tick", Tick},            {"block", Block},
+    {"poke", Poke},            {"exit", Exit},
+};
+
+void ClearScreen() {
   for (uint16_t at = 0; at < platform::kTextPageBytes; at += 2) {
     platform::WriteTextPage(at, ' ');
     platform::WriteTextPage(at + 1, 0x07);
   }
+}
+
+}  // namespace
+
+void ProgramStartup() {}
+
+// Runs the tail's words in order; a word not listed does nothing.
+void ProgramMain() {
+  ClearScreen();
   tail = platform::DosCommandTail();
   tailLength = tail[0];
   char word[12];
   while (NextWord(word, sizeof word)) {
-    if (Is(word, "border")) {
-      Call(0x10, 0x1001, NextHex() << 8);
-    } else if (Is(word, "key") || Is(word, "xkey")) {
-      const platform::Registers r = Call(0x16, Is(word, "key") ? 0x0000 : 0x1000);
-      Put('K');
-      PutHex(r.eax & 0xFFFF, 4);
-      NewLine();
-    } else if (Is(word, "peek")) {
-      const platform::Registers r = Call(0x16, 0x0100);
-      Put('P');
-      if (r.zero) {
-        Put('-');
-      } else {
-        PutHex(r.eax & 0xFFFF, 4);
+    for (const Command& command : kCommands) {
+      if (Is(word, command.word)) {
+        command.run();
+        break;
       }
-      NewLine();
-    } else if (Is(word, "poll")) {
-      Put('Q');
-      for (;;) {
-        if (platform::TakeBreakRequest()) {
-          Put('B');
-          break;
-        }
-        const platform::Registers r = Call(0x16, 0x0100);
-        if (!r.zero) {
-          PutHex(r.eax & 0xFFFF, 4);
-          break;
-        }
-      }
-      NewLine();
-    } else if (Is(word, "brk")) {
-      Put('B');
-      Put(platform::TakeBreakRequest() ? '1' : '0');
-      NewLine();
-    } else if (Is(word, "unhook")) {
-      platform::RemoveInterruptHandlers();
-    } else if (Is(word, "pci")) {
-      const platform::Registers r = Call(0x1A, 0xB101);
-      Put('I');
-      PutHex(r.carry, 1);
-      Put(' ');
-      PutHex(r.edx, 8);
-      Put(' ');
-      PutHex(r.ebx & 0xFFFF, 4);
-      Put(' ');
-      PutHex(r.ecx & 0xFF, 2);
-      NewLine();
-    } else if (Is(word, "find")) {
-      const uint32_t classCode = NextHex();
-      platform::Registers regs{};
-      regs.eax = 0xB103;
-      regs.ecx = classCode;
-      regs.esi = 0;
-      platform::BiosCall(0x1A, regs);
-      Put('F');
-      PutHex(regs.carry, 1);
-      Put(' ');
-      PutHex(regs.ebx & 0xFFFF, 4);
-      NewLine();
-    } else if (Is(word, "rb") || Is(word, "rw") || Is(word, "rd")) {
-      const uint32_t function = Is(word, "rb") ? 0xB108 : Is(word, "rw") ? 0xB109 : 0xB10A;
-      const uint32_t busDevFn = NextHex();
-      const uint32_t offset = NextHex();
-      const platform::Registers r = Call(0x1A, function, busDevFn, 0, offset);
-      Put('R');
-      PutHex(r.carry, 1);
-      Put(' ');
-      PutHex(r.ecx, 8);
-      NewLine();
-    } else if (Is(word, "vec")) {
-      platform::DosSetVector(0x60, static_cast<uint32_t>(platform::CodeSegment()) << 16 | 0x0100);
-    } else if (Is(word, "timer2")) {
-      platform::OutByte(0x43, 0x34);
-      platform::OutByte(0x40, 0x00);
-      platform::OutByte(0x40, 0x00);
-    } else if (Is(word, "hang")) {
-      for (;;) Call(0x16, 0x0000);
-    } else if (Is(word, "spin")) {
-      for (;;) asm volatile("" ::: "memory");
-    } else if (Is(word, "div")) {
-      const uint32_t high = NextHex();
-      const uint32_t low = NextHex();
-      const uint64_t dividend = static_cast<uint64_t>(high) << 32 | low;
-      const uint64_t divisor = NextHex();
-      const uint64_t results[2] = {dividend / divisor, dividend % divisor};
-      const int64_t negative = -static_cast<int64_t>(dividend);
-      const int64_t signedResults[2] = {negative / static_cast<int64_t>(divisor),
-                                        negative % static_cast<int64_t>(divisor)};
-      for (int kind = 0; kind < 2; ++kind) {
-        Put(kind == 0 ? 'U' : 'S');
-        for (int i = 0; i < 2; ++i) {
-          const uint64_t value = kind == 0 ? results[i] : static_cast<uint64_t>(signedResults[i]);
-          Put(' ');
-          PutHex(static_cast<uint32_t>(value >> 32), 8);
-          PutHex(static_cast<uint32_t>(value), 8);
-        }
-        NewLine();
-      }
-    } else if (Is(word, "open")) {
-      char path[40];
-      NextWord(path, sizeof path);
-      Put('O');
-      PutHex(platform::DosOpenRead(path, handle), 4);
-      NewLine();
-    } else if (Is(word, "read")) {
-      uint8_t buffer[32];
-      uint16_t count = 0;
-      const platform::DosError error =
-          platform::DosRead(handle, buffer, static_cast<uint16_t>(NextHex() & 0x1F), count);
-      Put('D');
-      PutHex(error, 4);
-      Put(' ');
-      PutHex(count, 4);
-      Put(' ');
-      for (uint16_t i = 0; i < count; ++i) PutHex(buffer[i], 2);
-      NewLine();
-    } else if (Is(word, "close")) {
-      Put('C');
-      PutHex(platform::DosClose(handle), 4);
-      NewLine();
-    } else if (Is(word, "tail")) {
-      Put('T');
-      for (uint8_t i = 0; i <= tailLength + 1; ++i) PutHex(tail[i], 2);
-      NewLine();
-    } else if (Is(word, "show")) {
-      while (tailAt < tailLength && tail[1 + tailAt] == ' ') ++tailAt;
-      while (tailAt < tailLength && tail[1 + tailAt] != ' ' && row < 25) {
-        Put(static_cast<char>(tail[1 + tailAt++]));
-        if (column == 80) NewLine();
-      }
-      NewLine();
-    } else if (Is(word, "tick")) {
-      const uint16_t tick = platform::BiosTickWord();
-      const platform::Registers r = Call(0x1A, 0x0000);
-      Put('W');
-      PutHex(tick, 4);
-      Put(' ');
-      PutHex(r.edx & 0xFFFF, 4);
-      NewLine();
-    } else if (Is(word, "block")) {
-      uint16_t top;
-      asm volatile("movw 2, %0" : "=r"(top));  // PSP:2, DS = PSP
-      Put('M');
-      PutHex(static_cast<uint16_t>(top - platform::CodeSegment()), 4);
-      NewLine();
-    } else if (Is(word, "poke")) {
-      const uint16_t offset = static_cast<uint16_t>(NextHex());
-      asm volatile(
-          "pushw %%es\n\t"
-          "movw 2, %%es\n\t"
-          "movb $0x5A, %%es:(%%bx)\n\t"
-          "popw %%es"
-          :
-          : "b"(offset)
-          : "memory");
-    } else if (Is(word, "exit")) {
-      Halt(static_cast<uint8_t>(NextHex()));
     }
   }
   Halt(0);

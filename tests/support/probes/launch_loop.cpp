@@ -6,7 +6,7 @@
 // LOOP.TXT: the number of runs (decimal) on the first line, then one image name a
 // line; run n copies image (n mod count) over START.DLL before it starts the launcher.
 // Every vector but 22h (the terminate address) is compared.
-#include "testbed/dos_harness/hooks.h"
+#include "testbed/dos_services/dos_services.h"
 #include "platform/platform.h"
 #include "runtime/console.h"
 #include "runtime/number.h"
@@ -33,7 +33,7 @@ bool CopyImage(const char* source) {
   uint16_t in = 0;
   if (platform::DosOpenRead(source, in) != platform::kDosOk) return false;
   uint16_t out = 0;
-  if (dosharness::DosCreate("START.DLL", out) != platform::kDosOk) {
+  if (dos_services::DosCreate("START.DLL", out) != platform::kDosOk) {
     platform::DosClose(in);
     return false;
   }
@@ -45,7 +45,7 @@ bool CopyImage(const char* source) {
       break;
     }
     if (read == 0) break;
-    if (dosharness::DosWrite(out, CopyBuffer, read) != platform::kDosOk) {
+    if (dos_services::DosWrite(out, CopyBuffer, read) != platform::kDosOk) {
       ok = false;
       break;
     }
@@ -85,7 +85,7 @@ void ProgramMain() {
   const uint16_t runs = ReadLoopList(images);
 
   for (int v = 0; v < 256; ++v) VectorsBefore[v] = platform::DosGetVector(static_cast<uint8_t>(v));
-  const uint16_t memoryBefore = dosharness::DosLargestFreeBlock();
+  const uint16_t memoryBefore = dos_services::DosLargestFreeBlock();
 
   const uint8_t emptyTail[] = {0x00, 0x0D};
   uint16_t execErrors = 0;
@@ -100,7 +100,7 @@ void ProgramMain() {
     }
   }
 
-  const uint16_t memoryAfter = dosharness::DosLargestFreeBlock();
+  const uint16_t memoryAfter = dos_services::DosLargestFreeBlock();
   uint16_t changed = 0;
   ShortString changes[kShownChanges];
   for (int v = 0; v < 256; ++v) {

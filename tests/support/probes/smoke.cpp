@@ -19,7 +19,7 @@ void ProgramMain() {
     file.ReadLine(line);
     file.Close();
   }
-  const uint16_t rowStart = 2 * 80 * 2;
+  const uint16_t rowStart = platform::CellOffset(0, 2);
   for (uint8_t i = 0; i < line.Length(); ++i) {
     platform::WriteTextPage(rowStart + 2 * i, line.At(static_cast<uint8_t>(i + 1)));
     platform::WriteTextPage(rowStart + 2 * i + 1, 0x1E);

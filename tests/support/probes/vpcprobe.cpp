@@ -23,7 +23,7 @@ uint8_t row;
 
 void Put(uint8_t column, const char* text, uint16_t length) {
   for (uint16_t i = 0; i < length && column + i < 80; ++i) {
-    uint16_t offset = static_cast<uint16_t>((row * 80 + column + i) * 2);
+    uint16_t offset = platform::CellOffset(column + i, row);
     platform::WriteTextPage(offset, static_cast<uint8_t>(text[i]));
     platform::WriteTextPage(static_cast<uint16_t>(offset + 1), 0x1E);
   }

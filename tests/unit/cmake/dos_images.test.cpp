@@ -39,14 +39,13 @@ class DosImages : public ::testing::Test {
 
   // Runs `command` in the copy, standard error with its output.
   test_support::CommandResult Run(const std::string& command) const {
-    return test_support::RunCommand("cd " + Quoted(sources_) + " && " + command + " 2>&1");
+    return test_support::RunCommand("cd " + test_support::ShellQuoted(sources_.string()) + " && " + command + " 2>&1");
   }
-  static std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
   // The fixture `dos_images_up_to_date`, run by ctest as the inner loop does.
   void RunFixture() {
     const test_support::CommandResult ctest =
-        Run(Quoted(VIREN_CTEST) + " --test-dir build/host -R '^dos_images_up_to_date$' --output-on-failure");
+        Run(test_support::ShellQuoted(VIREN_CTEST) + " --test-dir build/host -R '^dos_images_up_to_date$' --output-on-failure");
     ASSERT_EQ(ctest.status, 0) << ctest.output;
     ASSERT_NE(ctest.output.find("0 tests failed out of 1"), std::string::npos) << ctest.output;
   }
@@ -58,7 +57,7 @@ class DosImages : public ::testing::Test {
 };
 
 TEST_F(DosImages, AnEditedDosSourceIsBuiltBeforeTheSuitesRun) {
-  const test_support::CommandResult configure = Run(Quoted(VIREN_CMAKE) + " --preset host");
+  const test_support::CommandResult configure = Run(test_support::ShellQuoted(VIREN_CMAKE) + " --preset host");
   ASSERT_EQ(configure.status, 0) << configure.output;
   ASSERT_FALSE(fs::exists(sources_ / "build/dos")) << "configuring the host tree made the dos tree";
 
@@ -85,11 +84,11 @@ TEST_F(DosImages, AnEditedDosSourceIsBuiltBeforeTheSuitesRun) {
   bool found = false;
   for (const nlohmann::json& entry : entries) {
     const std::string file = entry.at("file");
-    if (!file.ends_with("/testbed/run/dos_harness.cpp")) continue;
+    if (!file.ends_with("/testbed/machines/dos_harness_machine.cpp")) continue;
     found = true;
     EXPECT_NE(entry.at("command").get<std::string>().find(definition), std::string::npos) << entry.at("command");
   }
-  EXPECT_TRUE(found) << "testbed/run/dos_harness.cpp is not compiled in the host tree";
+  EXPECT_TRUE(found) << "testbed/machines/dos_harness_machine.cpp is not compiled in the host tree";
 }
 
 }  // namespace

@@ -112,4 +112,24 @@ TEST(DecimalText, ReadsBackThroughConvertNumber) {
   }
 }
 
+// The low `digits` hexadecimal digits, upper case, high digit first, zeros kept.
+TEST(HexText, LowDigitsUpperCaseZerosKept) {
+  struct HexCase {
+    uint32_t value;
+    uint8_t digits;
+    const char* text;
+  };
+  const HexCase cases[] = {
+      {13, 2, "0D"},           {0x1234, 4, "1234"},         {0, 1, "0"},
+      {0, 8, "00000000"},      {9, 3, "009"},               {0xA, 1, "A"},
+      {0x1F, 1, "F"},          {0x1234, 2, "34"},           {0xABCDEF01, 4, "EF01"},
+      {0xDEADBEEF, 6, "ADBEEF"}, {0x12345678, 8, "12345678"}, {0xFFFFFFFF, 8, "FFFFFFFF"},
+      {0x0000FACE, 5, "0FACE"},
+  };
+  for (const HexCase& c : cases) {
+    EXPECT_EQ(runtime_test::Str(HexText(c.value, c.digits)), c.text)
+        << std::hex << c.value << " with " << int(c.digits) << " digits";
+  }
+}
+
 }  // namespace

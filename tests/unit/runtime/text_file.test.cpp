@@ -189,11 +189,22 @@ __attribute__((noinline)) uint8_t ReadFirstLine(TextFile& file, ShortString& lin
   return line.Length();  // work after the call keeps it from becoming a jump
 }
 
-// Runs as an exit handler: checks the report's address against ReadFirstLine and
+// The same for an open.
+__attribute__((noinline)) bool OpenFile(TextFile& file, const char* path) {
+  const bool opened = file.Open(path);
+  asm volatile("" ::: "memory");  // work after the call keeps it from becoming a jump
+  return opened;
+}
+
+// The report CheckReportAddress expects: its number, and the caller it names.
+int reportNumber = 30;
+const void* reportCaller = reinterpret_cast<const void*>(&ReadFirstLine);
+
+// Runs as an exit handler: checks the report's address against `reportCaller` and
 // prints the screen.
 void CheckReportAddress() {
   std::string row = testpage::Row(1);
-  std::string expectedStart = "Runtime error 30 at " + runtime_test::CodeSegmentText() + ":";
+  std::string expectedStart = "Runtime error " + std::to_string(reportNumber) + " at " + runtime_test::CodeSegmentText() + ":";
   unsigned offset = 0;
   if (row.rfind(expectedStart, 0) == 0 && row.size() == expectedStart.size() + 5 && row.back() == '.') {
     offset = static_cast<unsigned>(std::strtoul(row.substr(expectedStart.size(), 4).c_str(), nullptr, 16));
@@ -205,7 +216,7 @@ void CheckReportAddress() {
       return 1;  // the first is enough
     };
     dl_iterate_phdr(program, &base);
-    uint16_t start = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&ReadFirstLine) - base);
+    uint16_t start = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(reportCaller) - base);
     uint16_t distance = static_cast<uint16_t>(offset - start);
     std::fprintf(stderr, distance > 0 && distance < 64 ? "address in caller\n" : "address outside caller\n");
   }
@@ -253,6 +264,36 @@ TEST_F(TextFileTest, ReadErrorInALaterBlockComesAfterTheEarlierLines) {
       // first 32 KiB block ends inside line 3079: the last whole line shown is 3078.
       // The report's own line end scrolls it up from the bottom row.
       "row 23: line 3078\nrow 24: Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
+}
+
+// A critical error during the open or a read is a failing disk, not a missing file or
+// the file's end: the report with the platform's number, naming the call in the
+// caller, whatever DOS itself returned.
+TEST_F(TextFileTest, ACriticalErrorEndsWithTheReportEvenInTheOpen) {
+  WriteFile("DISK.TXT", "language=[english]\r\n");
+  struct Case {
+    const char* what;
+    bool atOpen;
+  };
+  for (const Case& c : {Case{"open", true}, Case{"read", false}}) {
+    SCOPED_TRACE(c.what);
+    vpc::Reset();
+    ASSERT_TRUE(vpc::InjectCriticalError("DISK.TXT", 0, c.atOpen));
+    EXPECT_EXIT(
+        {
+          reportNumber = platform::kDosCriticalErrorFailed;
+          reportCaller = c.atOpen ? reinterpret_cast<const void*>(&OpenFile)
+                                  : reinterpret_cast<const void*>(&ReadFirstLine);
+          SetExitChainHead(&CheckReportAddress);
+          TextFile file;
+          if (!OpenFile(file, "DISK.TXT")) std::exit(100);
+          ShortString line;
+          ReadFirstLine(file, line);
+          std::exit(101);  // not reached
+        },
+        ::testing::ExitedWithCode(platform::kDosCriticalErrorFailed),
+        "address in caller\nrow 1: Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
+  }
 }
 
 }  // namespace

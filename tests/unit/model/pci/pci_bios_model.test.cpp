@@ -1,4 +1,4 @@
-// The PCI BIOS model (the virtual PC's and the DOS harness's) over machine images
+// The PCI BIOS model (the virtual PC's and the DOS harness's) over PCI images
 // made from PCI description files.
 #include "model/pci/pci_bios_model.h"
 
@@ -13,20 +13,20 @@
 
 namespace {
 
-struct Machine {
+struct ModelBios {
   std::vector<uint8_t> bytes;
   pci_model::PciImage image{};
 
-  explicit Machine(const std::string& text) {
-    pci_model::PciDescription machine;
+  explicit ModelBios(const std::string& text) {
+    pci_model::PciDescription description;
     std::string error;
-    EXPECT_TRUE(pci_model::ParsePciDescription(text, machine, error)) << error;
-    bytes = pci_model::PciDescriptionImage(machine);
+    EXPECT_TRUE(pci_model::ParsePciDescription(text, description, error)) << error;
+    bytes = pci_model::PciDescriptionImage(description);
     image = {Read, static_cast<uint16_t>(bytes.size()), this};
   }
 
   static void Read(const pci_model::PciImage& image, uint16_t offset, void* out, uint16_t count) {
-    const auto* self = static_cast<const Machine*>(image.context);
+    const auto* self = static_cast<const ModelBios*>(image.context);
     std::memcpy(out, self->bytes.data() + offset, count);
   }
 
@@ -59,9 +59,9 @@ TEST(PciBiosModel, InstallationCheckReportsSignatureVersionAndLastBus) {
       {"bios signature 12345678\nbios version 03 00\nbios lastbus 04\n", 0x12345678, 0x0300, 0x04},
   };
   for (const Case& c : cases) {
-    const Machine machine(c.text);
-    ASSERT_TRUE(pci_model::PciImageValid(machine.image));
-    const platform::Registers r = machine.Call(0xB101, 0xFFFFFFFF, 0xFFFFFFFF);
+    const ModelBios bios(c.text);
+    ASSERT_TRUE(pci_model::PciImageValid(bios.image));
+    const platform::Registers r = bios.Call(0xB101, 0xFFFFFFFF, 0xFFFFFFFF);
     EXPECT_EQ(r.carry, 0) << c.text;
     EXPECT_EQ(r.eax & 0xFFFF, 0x0001u) << c.text;
     EXPECT_EQ(r.edx, c.signature) << c.text;
@@ -71,9 +71,9 @@ TEST(PciBiosModel, InstallationCheckReportsSignatureVersionAndLastBus) {
 }
 
 TEST(PciBiosModel, WithoutABiosEveryCallSetsCarryAndChangesNothing) {
-  const Machine machine("bios none\ndevice 00:02.0 class 030000 vendor 4B57 id 4D52\n");
+  const ModelBios bios("bios none\ndevice 00:02.0 class 030000 vendor 4B57 id 4D52\n");
   for (uint32_t function : {0xB101u, 0xB103u, 0xB109u}) {
-    const platform::Registers r = machine.Call(function, 0x1111, 0x030000, 0x3333, 0, 0);
+    const platform::Registers r = bios.Call(function, 0x1111, 0x030000, 0x3333, 0, 0);
     EXPECT_EQ(r.carry, 1) << std::hex << function;
     EXPECT_EQ(r.eax, function);
     EXPECT_EQ(r.ebx, 0x1111u);
@@ -82,7 +82,7 @@ TEST(PciBiosModel, WithoutABiosEveryCallSetsCarryAndChangesNothing) {
 }
 
 TEST(PciBiosModel, FindsTheNthMatchInFileOrder) {
-  const Machine machine(kTwoDisplays);
+  const ModelBios bios(kTwoDisplays);
   struct Case {
     uint32_t function, ecx, edx, index;
     uint8_t carry;
@@ -98,7 +98,7 @@ TEST(PciBiosModel, FindsTheNthMatchInFileOrder) {
       {0xB102, 0x0021, 0x10DE, 0, 1, 0},
   };
   for (const Case& c : cases) {
-    const platform::Registers r = machine.Call(c.function, 0, c.ecx, c.edx, c.index);
+    const platform::Registers r = bios.Call(c.function, 0, c.ecx, c.edx, c.index);
     EXPECT_EQ(r.carry, c.carry) << std::hex << c.function << " " << c.ecx << " " << c.index;
     if (c.carry) {
       EXPECT_EQ(Ah(r), 0x86);
@@ -110,7 +110,7 @@ TEST(PciBiosModel, FindsTheNthMatchInFileOrder) {
 }
 
 TEST(PciBiosModel, ConfigurationReadsByWidthWithFailures) {
-  const Machine machine(kTwoDisplays);
+  const ModelBios bios(kTwoDisplays);
   struct Case {
     uint32_t function;
     uint16_t busDevFn, offset;
@@ -134,7 +134,7 @@ TEST(PciBiosModel, ConfigurationReadsByWidthWithFailures) {
       {0xB109, 0x0018, 0x00, 0x86, 0xAABBCCDD},  // no such function
   };
   for (const Case& c : cases) {
-    const platform::Registers r = machine.Call(c.function, c.busDevFn, 0xAABBCCDD, 0, 0, c.offset);
+    const platform::Registers r = bios.Call(c.function, c.busDevFn, 0xAABBCCDD, 0, 0, c.offset);
     EXPECT_EQ(Ah(r), c.status) << std::hex << c.function << " at " << c.offset;
     EXPECT_EQ(r.carry, c.status != 0 ? 1 : 0) << std::hex << c.function << " at " << c.offset;
     EXPECT_EQ(r.ecx, c.ecx) << std::hex << c.function << " at " << c.offset;
@@ -142,20 +142,20 @@ TEST(PciBiosModel, ConfigurationReadsByWidthWithFailures) {
 }
 
 TEST(PciBiosModel, UnknownFunctionsAreNotSupported) {
-  const Machine machine(kTwoDisplays);
-  const platform::Registers r = machine.Call(0xB10B, 0x0010);
+  const ModelBios bios(kTwoDisplays);
+  const platform::Registers r = bios.Call(0xB10B, 0x0010);
   EXPECT_EQ(r.carry, 1);
   EXPECT_EQ(Ah(r), 0x81);
 }
 
 TEST(PciBiosModel, ImagesThatAreCutShortOrNotImagesAreRefused) {
-  Machine machine(kTwoDisplays);
-  EXPECT_TRUE(pci_model::PciImageValid(machine.image));
-  machine.image.size = static_cast<uint16_t>(machine.image.size - 1);
-  EXPECT_FALSE(pci_model::PciImageValid(machine.image));
-  machine.image.size = static_cast<uint16_t>(machine.bytes.size());
-  machine.bytes[0] = 'X';
-  EXPECT_FALSE(pci_model::PciImageValid(machine.image));
+  ModelBios bios(kTwoDisplays);
+  EXPECT_TRUE(pci_model::PciImageValid(bios.image));
+  bios.image.size = static_cast<uint16_t>(bios.image.size - 1);
+  EXPECT_FALSE(pci_model::PciImageValid(bios.image));
+  bios.image.size = static_cast<uint16_t>(bios.bytes.size());
+  bios.bytes[0] = 'X';
+  EXPECT_FALSE(pci_model::PciImageValid(bios.image));
 }
 
 }  // namespace

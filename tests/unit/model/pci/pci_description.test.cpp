@@ -8,28 +8,28 @@ using namespace pci_model;
 namespace {
 
 TEST(PciDescription, DefaultsOfAnEmptyFile) {
-  PciDescription machine;
+  PciDescription description;
   std::string error;
-  ASSERT_TRUE(ParsePciDescription("# nothing but a comment\n\n", machine, error)) << error;
-  EXPECT_TRUE(machine.bios);
-  EXPECT_EQ(machine.signature, 0x20494350u);
-  EXPECT_EQ(machine.versionMajor, 0x02);
-  EXPECT_EQ(machine.versionMinor, 0x10);
-  EXPECT_EQ(machine.lastBus, 0);
-  EXPECT_TRUE(machine.devices.empty());
+  ASSERT_TRUE(ParsePciDescription("# nothing but a comment\n\n", description, error)) << error;
+  EXPECT_TRUE(description.bios);
+  EXPECT_EQ(description.signature, 0x20494350u);
+  EXPECT_EQ(description.versionMajor, 0x02);
+  EXPECT_EQ(description.versionMinor, 0x10);
+  EXPECT_EQ(description.lastBus, 0);
+  EXPECT_TRUE(description.devices.empty());
 }
 
 TEST(PciDescription, DeviceFillsItsConfigurationSpace) {
-  PciDescription machine;
+  PciDescription description;
   std::string error;
   ASSERT_TRUE(ParsePciDescription("device 02:1f.7 class 030001 vendor 4b57 id 4D52 rev 01 irq 0B "
                               "bar0 E0000008 bar5 0000E001   # the controller\n"
                               "config 02:1F.7 40 DEADBEEF\n"
                               "failread 02:1F.7 18\n",
-                              machine, error))
+                              description, error))
       << error;
-  ASSERT_EQ(machine.devices.size(), 1u);
-  const PciDevice& d = machine.devices[0];
+  ASSERT_EQ(description.devices.size(), 1u);
+  const PciDevice& d = description.devices[0];
   EXPECT_EQ(d.bus, 2);
   EXPECT_EQ(d.devfn, 0x1F << 3 | 7);
   const std::vector<std::pair<int, uint8_t>> bytes = {
@@ -39,34 +39,34 @@ TEST(PciDescription, DeviceFillsItsConfigurationSpace) {
   for (const auto& [offset, value] : bytes) EXPECT_EQ(d.config[offset], value) << std::hex << offset;
   EXPECT_TRUE(d.failingOffsets.test(0x18));
   EXPECT_EQ(d.failingOffsets.count(), 1u);
-  EXPECT_EQ(machine.lastBus, 2);  // highest bus when not given
-  EXPECT_EQ(machine.Find(2, 0xFF), &machine.devices[0]);
-  EXPECT_EQ(machine.Find(0, 0xFF), nullptr);
+  EXPECT_EQ(description.lastBus, 2);  // highest bus when not given
+  EXPECT_EQ(description.Find(2, 0xFF), &description.devices[0]);
+  EXPECT_EQ(description.Find(0, 0xFF), nullptr);
 }
 
 TEST(PciDescription, BiosStatements) {
-  PciDescription machine;
+  PciDescription description;
   std::string error;
   ASSERT_TRUE(ParsePciDescription("bios signature 12345678\nbios version 03 00\nbios lastbus 04\n"
                               "device 07:00.0 class 030000 vendor 1 id 2\n",
-                              machine, error));
-  EXPECT_EQ(machine.signature, 0x12345678u);
-  EXPECT_EQ(machine.versionMajor, 3);
-  EXPECT_EQ(machine.versionMinor, 0);
-  EXPECT_EQ(machine.lastBus, 4);  // as given, even below a device's bus
-  ASSERT_TRUE(ParsePciDescription("bios none\n", machine, error));
-  EXPECT_FALSE(machine.bios);
+                              description, error));
+  EXPECT_EQ(description.signature, 0x12345678u);
+  EXPECT_EQ(description.versionMajor, 3);
+  EXPECT_EQ(description.versionMinor, 0);
+  EXPECT_EQ(description.lastBus, 4);  // as given, even below a device's bus
+  ASSERT_TRUE(ParsePciDescription("bios none\n", description, error));
+  EXPECT_FALSE(description.bios);
 }
 
 TEST(PciDescription, DevicesKeepFileOrder) {
-  PciDescription machine;
+  PciDescription description;
   std::string error;
   ASSERT_TRUE(ParsePciDescription("device 00:05.0 class 030000 vendor 1 id 1\n"
                               "device 00:01.0 class 030000 vendor 2 id 2\n",
-                              machine, error));
-  ASSERT_EQ(machine.devices.size(), 2u);
-  EXPECT_EQ(machine.devices[0].devfn, 5 << 3);
-  EXPECT_EQ(machine.devices[1].devfn, 1 << 3);
+                              description, error));
+  ASSERT_EQ(description.devices.size(), 2u);
+  EXPECT_EQ(description.devices[0].devfn, 5 << 3);
+  EXPECT_EQ(description.devices[1].devfn, 1 << 3);
 }
 
 TEST(PciDescription, ErrorsNameTheLine) {
@@ -76,7 +76,7 @@ TEST(PciDescription, ErrorsNameTheLine) {
   };
   const Case cases[] = {
       {"devise 00:00.0 class 030000 vendor 1 id 1", "line 1: unknown statement 'devise'"},
-      {"# a machine\nfoo", "line 2: unknown statement 'foo'"},
+      {"# a description\nfoo", "line 2: unknown statement 'foo'"},
       {"devic\xC3\xA9 00:00.0", "line 1: unknown statement 'devic\\xC3\\xA9'"},
       {"device 00:00.0 class \x1B[2J vendor 1 id 1", "line 1: byte 1Bh is not text"},
       {"\x7F" "ELF\x02\x01\x01", "line 1: byte 7Fh is not text"},
@@ -96,29 +96,29 @@ TEST(PciDescription, ErrorsNameTheLine) {
       {"bios signature XYZ", "line 1: unknown or malformed bios statement"},
   };
   for (const Case& c : cases) {
-    PciDescription machine;
+    PciDescription description;
     std::string error;
-    EXPECT_FALSE(ParsePciDescription(c.text, machine, error)) << c.text;
+    EXPECT_FALSE(ParsePciDescription(c.text, description, error)) << c.text;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
   }
 }
 
 TEST(PciDescription, AFolderOrAMissingFileIsNamed) {
-  PciDescription machine;
+  PciDescription description;
   std::string error;
-  EXPECT_FALSE(LoadPciDescription(VIREN_SOURCE_DIR, machine, error));
+  EXPECT_FALSE(LoadPciDescription(VIREN_SOURCE_DIR, description, error));
   EXPECT_EQ(error, std::string(VIREN_SOURCE_DIR) + ": is a folder, not a PCI description");
-  EXPECT_FALSE(LoadPciDescription("/no/such.pci", machine, error));
+  EXPECT_FALSE(LoadPciDescription("/no/such.pci", description, error));
   EXPECT_EQ(error, "/no/such.pci: cannot be read (No such file or directory)");
 }
 
 TEST(PciDescription, ShippedDescriptionsParse) {
   for (const char* name : {"demo-controller.pci", "demo-plain.pci"}) {
-    PciDescription machine;
+    PciDescription description;
     std::string error;
-    ASSERT_TRUE(LoadPciDescription(std::string(VIREN_SOURCE_DIR) + "/testbed/pci_descriptions/" + name, machine, error)) << error;
+    ASSERT_TRUE(LoadPciDescription(std::string(VIREN_SOURCE_DIR) + "/testbed/pci_descriptions/" + name, description, error)) << error;
     bool controller = false;
-    for (const PciDevice& d : machine.devices) {
+    for (const PciDevice& d : description.devices) {
       controller |= d.config[0] == 0x57 && d.config[1] == 0x4B && d.config[2] == 0x52 && d.config[3] == 0x4D &&
                     d.config[0x0B] == 0x03 && d.config[0x0A] == 0 && d.config[0x09] == 0 && d.bus == 0;
     }
@@ -127,11 +127,11 @@ TEST(PciDescription, ShippedDescriptionsParse) {
 }
 
 TEST(PciDescription, ImageLayout) {
-  PciDescription machine;
+  PciDescription description;
   std::string error;
   ASSERT_TRUE(ParsePciDescription("bios lastbus 03\ndevice 01:02.3 class 030000 vendor 4B57 id 4D52\nfailread 01:02.3 09\n",
-                              machine, error));
-  std::vector<uint8_t> image = PciDescriptionImage(machine);
+                              description, error));
+  std::vector<uint8_t> image = PciDescriptionImage(description);
   ASSERT_EQ(image.size(), 14u + 290u);
   EXPECT_EQ(std::string(image.begin(), image.begin() + 4), "PCIM");
   EXPECT_EQ(image[4], 1);     // BIOS present

@@ -122,6 +122,40 @@ TEST_F(DosFiles, InjectedFaultFailsTheReadThatGoesPastTheOffset) {
   platform::DosClose(handle);
 }
 
+// A critical error fails the call with 5 and says so, even where DOS itself returned
+// a short read or "file not found"; the calls after it, and other files, are untouched.
+TEST_F(DosFiles, ACriticalErrorFailsTheCallItCameUpIn) {
+  ASSERT_TRUE(vpc::InjectCriticalError("INF\\TEST.INF", 12));
+  ASSERT_FALSE(vpc::InjectCriticalError("INF\\NONE.INF", 0, true));
+  uint16_t handle;
+  ASSERT_EQ(platform::DosOpenRead("INF\\TEST.INF", handle), platform::kDosOk);
+  EXPECT_FALSE(platform::DosFileCallMetCriticalError());
+  char buffer[32];
+  uint16_t read = 99;
+  EXPECT_EQ(platform::DosRead(handle, buffer, 12, read), platform::kDosOk);
+  EXPECT_EQ(read, 12);
+  EXPECT_FALSE(platform::DosFileCallMetCriticalError());
+  EXPECT_EQ(platform::DosRead(handle, buffer, sizeof buffer, read), platform::kDosCriticalErrorFailed);
+  EXPECT_EQ(read, 0) << "a failed read reads nothing";
+  EXPECT_TRUE(platform::DosFileCallMetCriticalError());
+  EXPECT_EQ(platform::DosClose(handle), platform::kDosOk);
+  EXPECT_FALSE(platform::DosFileCallMetCriticalError()) << "the close met none";
+
+  vpc::Reset();
+  ASSERT_TRUE(vpc::InjectCriticalError("inf\\test.inf", 0, true));
+  handle = 77;
+  EXPECT_EQ(platform::DosOpenRead("INF\\TEST.INF", handle), platform::kDosCriticalErrorFailed);
+  EXPECT_EQ(handle, 77) << "no handle handed out";
+  EXPECT_TRUE(platform::DosFileCallMetCriticalError());
+  // A missing file is DOS's own error, with no critical error.
+  EXPECT_EQ(platform::DosOpenRead("INF\\NONE.INF", handle), 2);
+  EXPECT_FALSE(platform::DosFileCallMetCriticalError());
+  ASSERT_EQ(platform::DosOpenRead("README", handle), platform::kDosOk);
+  EXPECT_EQ(platform::DosRead(handle, buffer, sizeof buffer, read), platform::kDosOk);
+  EXPECT_EQ(read, 1);
+  platform::DosClose(handle);
+}
+
 TEST_F(DosFiles, ExecRunsOnlyBareNamesOfTheCurrentDirectory) {
   const uint8_t tail[] = {0, 0x0D};
   EXPECT_EQ(platform::DosExec("NOSUCH.DLL", tail), 2);

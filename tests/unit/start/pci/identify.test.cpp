@@ -29,7 +29,7 @@ std::string Vendor(const std::string& key, const std::string& name) { return Rec
 std::string Device(const std::string& key, const std::string& name) { return Record("!e", key, name); }
 
 
-pci_model::PciDescription DisplayMachine(uint32_t classCode, uint16_t vendor, uint16_t device) {
+pci_model::PciDescription DisplayDescription(uint32_t classCode, uint16_t vendor, uint16_t device) {
   pci_model::PciDescription m;
   pci_model::PciDevice d;
   d.bus = 0;
@@ -43,10 +43,10 @@ pci_model::PciDescription DisplayMachine(uint32_t classCode, uint16_t vendor, ui
 
 struct Case {
   const char* name;
-  pci_model::PciDescription machine;
+  pci_model::PciDescription pci;
   const char* file;  // nullptr: no DATA\PCI.DAT
   std::string database;
-  bool present;
+  bool controllerPresent;
   std::string vendorName;
   std::string deviceName;
 };
@@ -57,38 +57,38 @@ TEST(IdentifyController, NamesTheDisplayDeviceAndComparesExactly) {
   pci_model::PciDescription noBios;
   noBios.bios = false;
   const Case cases[] = {
-      {"controller present", DisplayMachine(0x030000, 0x4B57, 0x4D52), "DATA\\PCI.DAT", shipped, true, kVendor,
+      {"controller present", DisplayDescription(0x030000, 0x4B57, 0x4D52), "DATA\\PCI.DAT", shipped, true, kVendor,
        kDevice},
-      {"controller as a 3D controller", DisplayMachine(0x030200, 0x4B57, 0x4D52), "DATA\\PCI.DAT", shipped, true,
+      {"controller as a 3D controller", DisplayDescription(0x030200, 0x4B57, 0x4D52), "DATA\\PCI.DAT", shipped, true,
        kVendor, kDevice},
-      {"device name with a trailing blank", DisplayMachine(0x030000, 0x4B57, 0x4D52), "DATA\\PCI.DAT",
+      {"device name with a trailing blank", DisplayDescription(0x030000, 0x4B57, 0x4D52), "DATA\\PCI.DAT",
        Vendor("4B57", kVendor) + Device("4D52", kDevice + " "), false, kVendor, kDevice + " "},
-      {"vendor name in other case", DisplayMachine(0x030000, 0x4B57, 0x4D52), "DATA\\PCI.DAT",
+      {"vendor name in other case", DisplayDescription(0x030000, 0x4B57, 0x4D52), "DATA\\PCI.DAT",
        Vendor("4B57", "KESTRELWYCK INC") + Device("4D52", kDevice), false, "KESTRELWYCK INC", kDevice},
-      {"other display controller (step 5)", DisplayMachine(0x038000, 0x4B57, 0x4D52), "DATA\\PCI.DAT", shipped,
+      {"other display controller (step 5)", DisplayDescription(0x038000, 0x4B57, 0x4D52), "DATA\\PCI.DAT", shipped,
        false, kCommunication, kCommunication},
-      {"unknown vendor", DisplayMachine(0x030000, 0x5333, 0x8811), "DATA\\PCI.DAT", shipped, false,
+      {"unknown vendor", DisplayDescription(0x030000, 0x5333, 0x8811), "DATA\\PCI.DAT", shipped, false,
        kNotFoundFirst + "5333 ]", ""},
-      {"vendor known, device not listed", DisplayMachine(0x030000, 0x1002, 0x4B57), "DATA\\PCI.DAT", shipped,
+      {"vendor known, device not listed", DisplayDescription(0x030000, 0x1002, 0x4B57), "DATA\\PCI.DAT", shipped,
        false, "ATI Technologies Inc", ""},
-      {"controller's device only under a later vendor", DisplayMachine(0x030000, 0x4B57, 0x4D52),
+      {"controller's device only under a later vendor", DisplayDescription(0x030000, 0x4B57, 0x4D52),
        "DATA\\PCI.DAT", Vendor("4B57", kVendor) + Vendor("1002", "ATI") + Device("4D52", kDevice), false, kVendor,
        ""},
-      {"no PCI.DAT", DisplayMachine(0x030000, 0x4B57, 0x4D52), nullptr, "", false, kNotFoundFirst + "4B57 ]", ""},
+      {"no PCI.DAT", DisplayDescription(0x030000, 0x4B57, 0x4D52), nullptr, "", false, kNotFoundFirst + "4B57 ]", ""},
       {"no PCI BIOS", noBios, "DATA\\PCI.DAT", shipped, false, kNotFoundFirst + "0000 ]", ""},
-      {"no display device", DisplayMachine(0x020000, 0x4B57, 0x4D52), "DATA\\PCI.DAT", shipped, false,
+      {"no display device", DisplayDescription(0x020000, 0x4B57, 0x4D52), "DATA\\PCI.DAT", shipped, false,
        kNotFoundFirst + "0000 ]", ""},
-      {"keys of three digits padded", DisplayMachine(0x030000, 0x000F, 0x00FF), "DATA\\PCI.DAT",
+      {"keys of three digits padded", DisplayDescription(0x030000, 0x000F, 0x00FF), "DATA\\PCI.DAT",
        Vendor("000F", "Fifteen") + Device("00FF", "Two fifty-five"), false, "Fifteen", "Two fifty-five"},
-      {"key 0FFF", DisplayMachine(0x030000, 0x0FFF, 0x0001), "DATA\\PCI.DAT", shipped, false,
+      {"key 0FFF", DisplayDescription(0x030000, 0x0FFF, 0x0001), "DATA\\PCI.DAT", shipped, false,
        kNotFoundFirst + "0FFF ]", ""},
   };
   for (const Case& c : cases) {
     recording::Reset();
-    vpc::SetPciDescription(c.machine);
+    vpc::SetPciDescription(c.pci);
     if (c.file) recording::SetFile(c.file, c.database);
     const Identification found = IdentifyController();
-    EXPECT_EQ(found.present, c.present) << c.name;
+    EXPECT_EQ(found.ControllerPresent, c.controllerPresent) << c.name;
     EXPECT_EQ(test_support::Str(found.VendorName), c.vendorName) << c.name;
     EXPECT_EQ(test_support::Str(found.DeviceName), c.deviceName) << c.name;
     EXPECT_EQ(recording::OpenFiles(), 0) << c.name;
@@ -97,9 +97,9 @@ TEST(IdentifyController, NamesTheDisplayDeviceAndComparesExactly) {
 
 TEST(IdentifyController, VendorNotFoundTextIsThirtyCharacters) {
   recording::Reset();
-  vpc::SetPciDescription(DisplayMachine(0x030000, 0xABCD, 0x0001));
+  vpc::SetPciDescription(DisplayDescription(0x030000, 0xABCD, 0x0001));
   const Identification found = IdentifyController();
-  EXPECT_FALSE(found.present);
+  EXPECT_FALSE(found.ControllerPresent);
   EXPECT_EQ(found.VendorName.Length(), 30);
   EXPECT_EQ(test_support::Str(found.VendorName).substr(24), "ABCD ]");
 }

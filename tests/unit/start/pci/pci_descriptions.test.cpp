@@ -55,7 +55,7 @@ TEST_F(PciDescriptions, ShippedDatabaseNamesTheControllerOnly) {
   ShipDatabase();
   struct Case {
     const char* pci;
-    bool present;
+    bool controllerPresent;
     uint8_t displayStep;
     std::string vendorName;
   } cases[] = {
@@ -65,12 +65,12 @@ TEST_F(PciDescriptions, ShippedDatabaseNamesTheControllerOnly) {
   };
   for (const Case& c : cases) {
     const Identification found = Identify(c.pci);
-    EXPECT_EQ(found.present, c.present) << c.pci;
+    EXPECT_EQ(found.ControllerPresent, c.controllerPresent) << c.pci;
     EXPECT_EQ(scan_.Display.SearchStep, c.displayStep) << c.pci;
     EXPECT_EQ(test_support::Str(found.VendorName), c.vendorName) << c.pci;
   }
   const Identification found = Identify("controller.pci");
-  EXPECT_TRUE(found.present);
+  EXPECT_TRUE(found.ControllerPresent);
   EXPECT_EQ(test_support::Str(found.DeviceName), "MORAY Pentium PCI Chipset (KWX)");
   EXPECT_EQ(scan_.Display.Bar[0], 0xE0000008u);
   EXPECT_EQ(scan_.Display.InterruptLine, 0x0B);
@@ -83,7 +83,7 @@ TEST_F(PciDescriptions, ShippedDatabaseNamesTheControllerOnly) {
 TEST_F(PciDescriptions, OtherDisplayControllerIsNotAccepted) {
   ShipDatabase();
   const Identification found = Identify("other-display.pci");
-  EXPECT_FALSE(found.present);
+  EXPECT_FALSE(found.ControllerPresent);
   EXPECT_EQ(scan_.Display.SearchStep, 5);
   EXPECT_EQ(scan_.Display.VendorId, 0x4B57);
   EXPECT_EQ(found.VendorName.Length(), 40);
@@ -92,7 +92,7 @@ TEST_F(PciDescriptions, OtherDisplayControllerIsNotAccepted) {
 
 TEST_F(PciDescriptions, WithoutTheDatabaseTheControllerIsNotNamed) {
   const Identification found = Identify("controller.pci");
-  EXPECT_FALSE(found.present);
+  EXPECT_FALSE(found.ControllerPresent);
   EXPECT_EQ(test_support::Str(found.VendorName), kNotFoundFirst + "4B57 ]");
   EXPECT_EQ(test_support::Str(found.DeviceName), "");
 }

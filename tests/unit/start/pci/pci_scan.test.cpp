@@ -1,4 +1,4 @@
-// PCI BIOS scan tests: machines of devices against the record the scan fills, and
+// PCI BIOS scan tests: PCI descriptions of devices against the record the scan fills, and
 // the BIOS calls it makes on the way.
 #include "start/pci/pci_scan.h"
 
@@ -30,15 +30,15 @@ PciDevice Device(uint8_t bus, uint8_t devFn, uint32_t classCode, uint16_t vendor
   return d;
 }
 
-PciDescription Machine(std::vector<PciDevice> devices) {
+PciDescription Description(std::vector<PciDevice> devices) {
   PciDescription m;
   m.devices = std::move(devices);
   return m;
 }
 
-PciScan Scan(const PciDescription& machine) {
+PciScan Scan(const PciDescription& description) {
   recording::Reset();
-  vpc::SetPciDescription(machine);
+  vpc::SetPciDescription(description);
   return ScanPciClasses();
 }
 
@@ -90,13 +90,13 @@ const SlotInfo kSlots[] = {
 };
 
 TEST(PciScan, WithoutPciBiosTheWholeRecordStaysZero) {
-  PciDescription badSignature = Machine({Device(0, 0x10, 0x030000, 0x4B57, 0x4D52)});
+  PciDescription badSignature = Description({Device(0, 0x10, 0x030000, 0x4B57, 0x4D52)});
   badSignature.signature = 0x20494351;
-  PciDescription noBios = Machine({Device(0, 0x10, 0x030000, 0x4B57, 0x4D52)});
+  PciDescription noBios = Description({Device(0, 0x10, 0x030000, 0x4B57, 0x4D52)});
   noBios.bios = false;
-  for (const PciDescription& machine : {noBios, badSignature}) {
-    const PciScan& record = Scan(machine);
-    EXPECT_TRUE(AllZero(&record, sizeof record)) << "signature " << std::hex << machine.signature;
+  for (const PciDescription& description : {noBios, badSignature}) {
+    const PciScan& record = Scan(description);
+    EXPECT_TRUE(AllZero(&record, sizeof record)) << "signature " << std::hex << description.signature;
     ASSERT_EQ(recording::BiosCalls().size(), 1u) << "only the installation check";
     EXPECT_EQ(recording::BiosCalls()[0].eax & 0xFFFF, 0xB101u);
   }
@@ -108,12 +108,12 @@ TEST(PciScan, InstallationCheckFillsVersionAndEightBitBusCount) {
     uint8_t busCount;
   } cases[] = {{0x00, 1}, {0x03, 4}, {0xFE, 0xFF}, {0xFF, 0}};
   for (const Case& c : cases) {
-    PciDescription machine = Machine({});
-    machine.lastBusGiven = true;
-    machine.lastBus = c.lastBus;
-    machine.versionMajor = 0x02;
-    machine.versionMinor = 0x10;
-    const PciScan& record = Scan(machine);
+    PciDescription description = Description({});
+    description.lastBusGiven = true;
+    description.lastBus = c.lastBus;
+    description.versionMajor = 0x02;
+    description.versionMinor = 0x10;
+    const PciScan& record = Scan(description);
     EXPECT_EQ(record.BiosPresent, 1);
     EXPECT_EQ(record.VersionMajor, 0x02);
     EXPECT_EQ(record.VersionMinor, 0x10);
@@ -122,7 +122,7 @@ TEST(PciScan, InstallationCheckFillsVersionAndEightBitBusCount) {
 }
 
 TEST(PciScan, EmptyMachineGivesEverySlotItsOwnNotFoundStep) {
-  const PciScan& record = Scan(Machine({}));
+  const PciScan& record = Scan(Description({}));
   for (const SlotInfo& info : kSlots) {
     SCOPED_TRACE(info.name);
     ExpectSlotEmpty(record.*info.slot, info.notFound);
@@ -150,7 +150,7 @@ TEST(PciScan, DisplaySlotTakesTheFirstClassEntryThatFindsADevice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const PciScan& record = Scan(Machine(c.devices));
+    const PciScan& record = Scan(Description(c.devices));
     if (c.step == 6) {
       ExpectSlotEmpty(record.Display, 6);
     } else {
@@ -162,14 +162,14 @@ TEST(PciScan, DisplaySlotTakesTheFirstClassEntryThatFindsADevice) {
 TEST(PciScan, ClassCodesMatchInAllTwentyFourBits) {
   PciDevice ide8A = Device(0, 0x38, 0x01018A, 0x8086, 0x7111);
   PciDevice modem16550 = Device(1, 0x20, 0x070302, 0x14F1, 0x1033);
-  const PciScan& record = Scan(Machine({ide8A, modem16550}));
+  const PciScan& record = Scan(Description({ide8A, modem16550}));
   ExpectSlotEmpty(record.MassStorage, 7);
   ExpectSlotHolds(record.Communication, 16, modem16550);
   EXPECT_EQ(record.Communication.ClassWord, 0x0302);
 }
 
 TEST(PciScan, VgaClassWordIsZero) {
-  const PciScan& record = Scan(Machine({Device(0, 0x10, 0x030000, 0x4B57, 0x4D52)}));
+  const PciScan& record = Scan(Description({Device(0, 0x10, 0x030000, 0x4B57, 0x4D52)}));
   EXPECT_EQ(record.Display.ClassWord, 0x0000);
 }
 
@@ -180,7 +180,7 @@ TEST(PciScan, EachSlotHoldsItsOwnClassOnly) {
     devices.push_back(Device(static_cast<uint8_t>(i), static_cast<uint8_t>(i << 3), kSlots[i].lastClass,
                              static_cast<uint16_t>(0x1000 + i), static_cast<uint16_t>(0x2000 + i)));
   }
-  const PciScan& record = Scan(Machine(devices));
+  const PciScan& record = Scan(Description(devices));
   for (size_t i = 0; i < std::size(kSlots); ++i) {
     SCOPED_TRACE(kSlots[i].name);
     ExpectSlotHolds(record.*kSlots[i].slot, static_cast<uint8_t>(kSlots[i].notFound - 1), devices[i]);
@@ -193,7 +193,7 @@ TEST(PciScan, FailingReadEndsOnlyThatSlot) {
   PciDevice vga = Device(0, 0x10, 0x030000, 0x4B57, 0x4D52);
   vga.failingOffsets.set(0x18);  // Bar 2
   PciDevice nic = Device(0, 0x20, 0x020000, 0x8086, 0x100E);
-  const PciScan& record = Scan(Machine({vga, nic}));
+  const PciScan& record = Scan(Description({vga, nic}));
   EXPECT_EQ(record.Display.SearchStep, 1);
   EXPECT_EQ(record.Display.VendorId, 0x4B57);
   EXPECT_EQ(record.Display.DeviceId, 0x4D52);
@@ -207,7 +207,7 @@ TEST(PciScan, FailingReadEndsOnlyThatSlot) {
 TEST(PciScan, FailingFirstReadLeavesOnlyTheSearchResult) {
   PciDevice vga = Device(3, 0x10, 0x030000, 0x4B57, 0x4D52);
   vga.failingOffsets.set(0x00);
-  const PciScan& record = Scan(Machine({vga}));
+  const PciScan& record = Scan(Description({vga}));
   EXPECT_EQ(record.Display.SearchStep, 1);
   EXPECT_EQ(record.Display.Bus, 3);
   EXPECT_EQ(record.Display.DevFn, 0x10);
@@ -218,7 +218,7 @@ TEST(PciScan, FailingFirstReadLeavesOnlyTheSearchResult) {
 
 TEST(PciScan, CallsSetEveryRegisterAfreshInTheDocumentedOrder) {
   PciDevice vga = Device(1, 0x28, 0x030000, 0x4B57, 0x4D52);
-  Scan(Machine({vga}));
+  Scan(Description({vga}));
   const auto& calls = recording::BiosCalls();
   ASSERT_GE(calls.size(), 12u);
   for (const auto& call : calls) {

@@ -1,6 +1,6 @@
 // The DOS test harness on every machine that runs it, driven with PROBE.COM, and
 // the reading of its log.
-#include "testbed/run/dos_harness.h"
+#include "testbed/machines/dos_harness_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testbed/run/launch_token.h"
+#include "testbed/run/run_log.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -24,7 +25,7 @@ TEST(HarnessLog, ParsesEveryRecord) {
                           "\r\nvector 1B 00C01234 F000FF53\r\nmemory 9000 8FF0\r\nguard 0E00 00000003\r\n"
                           "dropped-screens 1\r\nend\r\n";
   run::RunResult result;
-  ASSERT_TRUE(run::ParseHarnessLog(log, result)) << result.error;
+  ASSERT_TRUE(run::ParseRunLog(log, "HARNESS.COM", result)) << result.error;
   EXPECT_EQ(result.keyWaits, 2);
   ASSERT_EQ(result.waits.size(), 1u);
   EXPECT_EQ(result.waits[0].Char(1, 1), 'A');
@@ -71,7 +72,7 @@ TEST(HarnessLog, ParsesTheChildrenWithTheirTailsEndsAndReports) {
       "screen 2 " + std::string(8000, '0') + "\r\n"
       "end\r\n";
   run::RunResult result;
-  ASSERT_TRUE(run::ParseHarnessLog(log, result)) << result.error;
+  ASSERT_TRUE(run::ParseRunLog(log, "HARNESS.COM", result)) << result.error;
   ASSERT_EQ(result.children.size(), 4u);
   const run::Child& launcher = result.children[0];
   EXPECT_EQ(launcher.parent, "HARNESS.COM");
@@ -102,7 +103,7 @@ TEST(HarnessLog, ParsesTheChildrenWithTheirTailsEndsAndReports) {
   for (const std::string bad : {"child 0001 00 0141 0241\r\nend\r\n", "child-end 0001 0000\r\nend\r\n",
                                 "child 0002 00 0141 00\r\nend\r\n"}) {
     run::RunResult refused;
-    EXPECT_FALSE(run::ParseHarnessLog("harness 1\r\n" + bad, refused)) << bad;
+    EXPECT_FALSE(run::ParseRunLog("harness 1\r\n" + bad, "HARNESS.COM", refused)) << bad;
   }
 }
 
@@ -111,7 +112,7 @@ TEST(HarnessLog, ALogWithoutItsEndOrWithAnErrorFails) {
                                 "harness 1\r\nfinal-mode\r\nend\r\n", "harness 1\r\nerror no target\r\nend\r\n",
                                 "harness 1\r\nscreen 1 00\r\nend\r\n"}) {
     run::RunResult result;
-    EXPECT_FALSE(run::ParseHarnessLog(log, result)) << log;
+    EXPECT_FALSE(run::ParseRunLog(log, "HARNESS.COM", result)) << log;
     EXPECT_FALSE(result.error.empty()) << log;
   }
 }

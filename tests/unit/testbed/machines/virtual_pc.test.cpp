@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "testbed/run/launch_token.h"
+#include "tools/viren-pc/run_log_file.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST(VirtualPc, ARunsRecordDoesNotGrowWithThePortAccesses) {
   result = RunOnVpc(scenario);
   EXPECT_FALSE(result.completed);
   EXPECT_NE(result.error.find("the record keeps the first 65536"), std::string::npos) << result.error;
-  EXPECT_EQ(result.portWrites.size(), run::kMostPortWrites);
+  EXPECT_EQ(result.portWrites.size(), viren_pc::kMostPortWrites);
   EXPECT_EQ(result.finalPage.timer, 0x36) << "the end is read all the same";
 }
 

@@ -1,6 +1,7 @@
 // tools/dosbox-run: DOSBox gets a copy of the installation as C:, and the copy is gone
-// when DOSBox ends or the script is stopped. A stand-in dosbox on PATH records the
-// folder it was given and keeps a copy of what it found there.
+// when DOSBox ends or the script is stopped; what DOSBox prints is shown only when it
+// failed. A stand-in dosbox on PATH records the folder it was given and keeps a copy
+// of what it found there. tests/e2e/dosbox_run runs the real DOSBox.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -30,21 +31,30 @@ using run::ReadFile;
 
 constexpr char kScript[] = VIREN_SOURCE_DIR "/tools/dosbox-run";
 
-// The stand-in: takes the folder from `-c 'mount c "FOLDER"'`, writes it to
-// mounted.txt, copies it to seen/, writes its pid, then stays as long as
-// STAND_IN_WAIT says (DOSBox's window open); a SIGTERM ends it early, noted in
-// stopped.txt.
-constexpr char kStandIn[] = R"(#!/usr/bin/env bash
-for argument in "$@"; do
-  if [[ "$argument" == "mount c "* ]]; then folder=${argument#mount c \"}; folder=${folder%\"}; fi
+// The stand-in: takes the folder from the `mount c "FOLDER"` line of the file after
+// -conf, writes it to mounted.txt, copies it to seen/ and the configuration to
+// seen.conf, writes its pid and its HOME, then prints STAND_IN_SAYS on standard output
+// and ALSA's noise on standard error, and stays as long as STAND_IN_WAIT says
+// (DOSBox's window open); a SIGTERM ends it early, noted in stopped.txt. It ends
+// with STAND_IN_STATUS.
+constexpr char kStandIn[] = R"sh(#!/usr/bin/env bash
+while (($#)); do
+  [[ "$1" != -conf ]] || conf=$2
+  shift
 done
+folder=$(sed -n 's/^mount c "\(.*\)"$/\1/p' "$conf")
 cp -r "$folder" "$STAND_IN_LOG/seen"
+cp "$conf" "$STAND_IN_LOG/seen.conf"
 echo $$ > "$STAND_IN_LOG/pid"
+echo "$HOME" > "$STAND_IN_LOG/home"
+echo "${STAND_IN_SAYS:-DOSBox version 0.74-3}"
+echo "ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default" >&2
 sleep "${STAND_IN_WAIT:-0}" &
 trap 'kill $!; echo TERM > "$STAND_IN_LOG/stopped.txt"; exit 143' TERM
 printf '%s' "$folder" > "$STAND_IN_LOG/mounted.txt"
 wait $!
-)";
+exit "${STAND_IN_STATUS:-0}"
+)sh";
 
 class DosboxRun : public ::testing::Test {
  protected:
@@ -117,6 +127,42 @@ TEST_F(DosboxRun, DosboxGetsACopyThatIsRemovedWhenItEnds) {
   EXPECT_FALSE(fs::exists(mounted)) << mounted;
   EXPECT_FALSE(fs::exists(mounted.parent_path())) << mounted.parent_path();
   EXPECT_TRUE(fs::exists(folder_ / "dist/LAUNCHER.COM")) << "the installation stays";
+  std::string home = ReadFile(folder_ / "log/home");
+  if (!home.empty()) home.pop_back();  // echo's newline
+  EXPECT_EQ(fs::path(home).parent_path(), mounted.parent_path()) << "DOSBox's home must be the run's own folder: " << home;
+}
+
+// DOSBox's output stays off the terminal while it runs well; when it fails, what it
+// said is shown. DOSBox ends with 0 even when it gives up, saying "Exit to error".
+TEST_F(DosboxRun, ShowsWhatDosboxSaidOnlyWhenItFailed) {
+  struct Case {
+    std::string says;
+    std::string status;
+    int exitStatus;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"MIXER:No Sound Mode Selected.", "0", 0, false},
+      {"Exit to error: Can't init SDL No available video device", "0", 1, true},
+      {"Segmentation fault", "139", 139, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder_ / "log");
+    fs::create_directories(folder_ / "log");
+    const std::string line = "PATH='" + (folder_ / "bin").string() + "':\"$PATH\" STAND_IN_LOG='" +
+                             (folder_ / "log").string() + "' STAND_IN_SAYS=\"" + c.says + "\" STAND_IN_STATUS=" +
+                             c.status + " DISPLAY=" + displayName_ + " " + kScript + " '" +
+                             (folder_ / "dist").string() + "' 2>&1";
+    const test_support::CommandResult result = test_support::RunCommand(line);
+    EXPECT_EQ(result.status, c.exitStatus) << c.says << ": " << result.output;
+    EXPECT_TRUE(fs::exists(folder_ / "log/mounted.txt")) << c.says << ": the stand-in never ran";
+    if (c.shown) {
+      EXPECT_NE(result.output.find("dosbox-run: DOSBox failed"), std::string::npos) << c.says << ": " << result.output;
+      EXPECT_NE(result.output.find(c.says), std::string::npos) << c.says << ": " << result.output;
+    } else {
+      EXPECT_EQ(result.output, "") << c.says;
+    }
+  }
 }
 
 TEST_F(DosboxRun, StoppingTheScriptEndsDosboxAndRemovesTheCopy) {
@@ -149,20 +195,21 @@ TEST_F(DosboxRun, RefusesToStartWithoutWhatItNeeds) {
   };
   const std::string script = kScript;
   const Case cases[] = {
-      {script, 2, "usage: tools/dosbox-run DIST-FOLDER"},
+      {script, 2, "dosbox-run: needs DIST-FOLDER (build/dos/dist, say) or --check-display"},
+      {script + " a b", 2, "dosbox-run: at most one DIST-FOLDER, not also 'b'"},
       {script + " --help", 0, "usage: tools/dosbox-run DIST-FOLDER"},
-      {"DISPLAY=:99 " + script + " " + (folder_ / "bin").string(), 1, "no LAUNCHER.COM in"},
+      {"DISPLAY=:99 " + script + " " + (folder_ / "bin").string(), 2, "dosbox-run: no LAUNCHER.COM in"},
       {"env -u DISPLAY -u WAYLAND_DISPLAY " + script + " " + (folder_ / "dist").string(), 1, "DOSBox needs a display"},
       {"DISPLAY=:987 " + script + " " + (folder_ / "dist").string(), 1,
        "DOSBox needs a display; the display :987 does not answer"},
       {"DISPLAY=:987 " + script + " --check-display", 1, "the display :987 does not answer"},
       {"DISPLAY=" + displayName_ + " " + script + " --check-display", 0, ""},
       {"DISPLAY=nothing " + script + " --check-display", 1, "DISPLAY=nothing names none"},
-      {script + " --bogus", 2, "dosbox-run: unknown option '--bogus'"},
+      {script + " --bogus", 2, "dosbox-run: unknown option --bogus"},
   };
   for (const Case& c : cases) {
-    const std::string line = "PATH='" + (folder_ / "bin").string() + "':\"$PATH\" STAND_IN_LOG='" +
-                             (folder_ / "log").string() + "' " + c.command + " 2>&1";
+    const std::string line = "PATH=" + test_support::ShellQuoted((folder_ / "bin").string()) + ":\"$PATH\" STAND_IN_LOG=" +
+                             test_support::ShellQuoted((folder_ / "log").string()) + " " + c.command + " 2>&1";
     const test_support::CommandResult result = test_support::RunCommand(line);
     EXPECT_EQ(result.status, c.status) << c.command << ": " << result.output;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << c.command << ": " << result.output;

@@ -34,7 +34,7 @@ using Outcome = test_support::CommandResult;  // standard output and error toget
 
 // Runs `command` with `sh` in `folder`.
 Outcome RunIn(const fs::path& folder, const std::string& command) {
-  return test_support::RunCommand("cd '" + folder.string() + "' && " + command + " 2>&1");
+  return test_support::RunCommand("cd " + test_support::ShellQuoted(folder.string()) + " && " + command + " 2>&1");
 }
 
 // Every byte value, then a tag, so that each file differs and no byte is lost.
@@ -44,8 +44,8 @@ std::string Contents(const std::string& tag, size_t size = 300) {
   return bytes + tag;
 }
 
-const std::vector<std::string> kImageFiles = {"LAUNCHER.COM", "START.DLL", "BLINKMOD.DLL", "VIRMAIN.DLL",
-                                              "DATA/PCI.DAT", "INF/TEST.INF"};
+const std::vector<std::string> kImageFiles = {"LAUNCHER.COM", "START.DLL",    "BLINKMOD.DLL", "VIRMAIN.DLL",
+                                              "FONT866.COM",  "DATA/PCI.DAT", "INF/TEST.INF"};
 
 class MakeDisk : public ::testing::Test {
  protected:
@@ -53,7 +53,7 @@ class MakeDisk : public ::testing::Test {
     folder_ = run::ScratchFolder("make-disk-test");
     ASSERT_FALSE(folder_.empty());
     // A made-up installation in the layout of a dos build's dist/.
-    for (const char* program : {"LAUNCHER.COM", "START.DLL", "BLINKMOD.DLL", "VIRMAIN.DLL"}) {
+    for (const char* program : {"LAUNCHER.COM", "START.DLL", "BLINKMOD.DLL", "VIRMAIN.DLL", "FONT866.COM"}) {
       WriteFile(folder_ / "dist" / program, Contents(program));
     }
     WriteFile(folder_ / "dist/DATA/PCI.DAT", Contents("PCI.DAT"));
@@ -82,11 +82,18 @@ class MakeDisk : public ::testing::Test {
 
   std::string Info(const std::string& image) { return Mtools("minfo -i '" + image + "' ::").output; }
 
-  // The installation's files on the image, each with the bytes expected.
-  void ExpectInstallation(const std::string& image, const std::map<std::string, std::string>& expected) {
+  // The installation's files on the image (in `folder`, "VIREN/", or the root), each
+  // with the bytes expected.
+  void ExpectInstalledFiles(const std::string& image, const std::map<std::string, std::string>& expected,
+                            const std::string& folder = "") {
     for (const std::string& name : kImageFiles) {
-      EXPECT_EQ(FileOnImage(image, name), expected.at(name)) << name;
+      EXPECT_EQ(FileOnImage(image, folder + name), expected.at(name)) << folder + name;
     }
+  }
+
+  // The installation's files on the image, and nothing else.
+  void ExpectInstallation(const std::string& image, const std::map<std::string, std::string>& expected) {
+    ExpectInstalledFiles(image, expected);
     std::istringstream lines(Listing(image));
     std::vector<std::string> entries;
     for (std::string line; std::getline(lines, line);) {
@@ -94,8 +101,8 @@ class MakeDisk : public ::testing::Test {
     }
     std::sort(entries.begin(), entries.end());
     // Plain 8.3 names in upper case, nothing else on the disk.
-    EXPECT_EQ(entries, (std::vector<std::string>{"::/BLINKMOD.DLL", "::/DATA/", "::/DATA/PCI.DAT", "::/INF/",
-                                                 "::/INF/TEST.INF", "::/LAUNCHER.COM", "::/START.DLL",
+    EXPECT_EQ(entries, (std::vector<std::string>{"::/BLINKMOD.DLL", "::/DATA/", "::/DATA/PCI.DAT", "::/FONT866.COM",
+                                                 "::/INF/", "::/INF/TEST.INF", "::/LAUNCHER.COM", "::/START.DLL",
                                                  "::/VIRMAIN.DLL"}));
   }
 
@@ -156,6 +163,71 @@ TEST_F(MakeDisk, HardDiskHoldsTheInstallationOnAnActiveFat16Partition) {
   ExpectInstallation(partition, DistFiles());
 }
 
+// FreeDOS's floppy, whose kernel, shell and boot sector the bootable images take.
+const fs::path kFreeDosFloppy = fs::path(VIREN_SOURCE_DIR) / "testbed/freedos/freedos722.img";
+
+// The boot sector's code: all of it but the parameter block (bytes 3 to 61), which
+// mformat writes for the disk it formats.
+std::string BootCode(const std::string& sector) { return sector.substr(0, 3) + sector.substr(62, 450); }
+
+TEST_F(MakeDisk, BootableImagesHoldFreeDosAndTheInstallationInViren) {
+  // A master boot record of our own in the build: code, a blank table, the signature.
+  std::string mbr = Contents("MBR", 440);
+  mbr.resize(446, '\0');
+  mbr += std::string(64, '\0') + "\x55\xAA";
+  WriteFile(folder_ / "MBR.BIN", mbr);
+  const std::string freedos = ReadFile(kFreeDosFloppy);
+  std::string licence = ReadFile("/usr/share/common-licenses/GPL-2");
+  ASSERT_FALSE(licence.empty());
+  std::string dosLicence;
+  for (char c : licence) dosLicence += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+  struct Case {
+    const char* arguments;
+    std::string file;
+    std::string partition;  // mtools' offset of the file system in the image
+    uintmax_t bytes;
+  };
+  for (const Case& c : {Case{"--bootable --dist dist a.img", "a.img", "", kFloppyBytes},
+                        Case{"--bootable --hard-disk --mbr MBR.BIN --dist dist c.img", "c.img", kHardDiskPartition,
+                             kHardDiskBytes}}) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome made = MakeDiskIn(c.arguments);
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string image = (folder_ / c.file).string() + c.partition;
+    const std::string bytes = ReadFile(folder_ / c.file);
+    ASSERT_EQ(bytes.size(), c.bytes);
+    const size_t bootSector = c.bytes == kFloppyBytes ? 0 : kPartitionStart * 512;
+    EXPECT_EQ(BootCode(bytes.substr(bootSector, 512)), BootCode(freedos.substr(0, 512))) << "FreeDOS's boot code";
+    EXPECT_NE(Info(image).find("disk type=\"FAT12"), std::string::npos) << "the file system FreeDOS's code reads";
+    for (const char* dos : {"KERNEL.SYS", "COMMAND.COM"}) {
+      const Outcome copy = Mtools("mcopy -n -i '" + kFreeDosFloppy.string() + "' ::" + dos + " freedos.bin");
+      ASSERT_EQ(copy.status, 0) << copy.output;
+      EXPECT_EQ(FileOnImage(image, dos), ReadFile(folder_ / "freedos.bin")) << dos;
+    }
+    EXPECT_EQ(FileOnImage(image, "CONFIG.SYS"), "SWITCHES=/F\r\nFILES=20\r\nBUFFERS=20\r\n");
+    EXPECT_EQ(FileOnImage(image, "AUTOEXEC.BAT"),
+              "@ECHO OFF\r\nPROMPT $P$G\r\n\\VIREN\\FONT866.COM\r\nCD \\VIREN\r\nLAUNCHER.COM\r\n");
+    EXPECT_EQ(FileOnImage(image, "LICENSES/GPL-2.TXT"), dosLicence);
+    ExpectInstalledFiles(image, DistFiles(), "VIREN/");
+    if (c.bytes == kHardDiskBytes) {
+      EXPECT_EQ(bytes.substr(0, 446), mbr.substr(0, 446)) << "the master boot record's code";
+      EXPECT_EQ(static_cast<uint8_t>(bytes[446]), 0x80) << "the partition is active";
+      EXPECT_EQ(static_cast<uint8_t>(bytes[446 + 4]), 0x01) << "FAT12";
+      EXPECT_EQ(static_cast<uint8_t>(bytes[bootSector + 0x24]), 0xFF) << "the boot drive from the BIOS (DL)";
+      EXPECT_EQ(bytes.substr(510, 2), "\x55\xAA");
+    }
+  }
+
+  // A master boot record that is not one sector: refused, nothing written.
+  WriteFile(folder_ / "short.bin", mbr.substr(0, 446));
+  const Outcome shortMbr = MakeDiskIn("--bootable --hard-disk --mbr short.bin --dist dist x.img");
+  EXPECT_EQ(shortMbr.status, 1);
+  EXPECT_NE(shortMbr.output.find("no 512-byte master boot record "), std::string::npos) << shortMbr.output;
+  EXPECT_NE(shortMbr.output.find("short.bin"), std::string::npos) << shortMbr.output;
+  EXPECT_FALSE(fs::exists(folder_ / "x.img"));
+}
+
 TEST_F(MakeDisk, TakesTheNameDatabaseAndSettingsGivenInsteadOfTheInstallations) {
   // A database as large as the full public list, on both kinds of disk.
   WriteFile(folder_ / "mine/full.dat", Contents("full", 833184));
@@ -210,17 +282,19 @@ TEST_F(MakeDisk, RefusesWhatItCannotDoWithoutWritingAnything) {
     std::string message;
   };
   const Case cases[] = {
-      {"", 2, "no OUTPUT.img given"},
+      {"", 2, "make-disk: needs one OUTPUT.img"},
       {"--bogus x.img", 2, "unknown option --bogus"},
       {"--hard-disk=yes x.img", 2, "--hard-disk takes no value"},
-      {"--pcidat", 2, "--pcidat needs a value"},
-      {"--dist dist x.img y.img", 2, "one OUTPUT.img only"},
-      {"--dist dist --pcidat missing.dat x.img", 1, "cannot read missing.dat"},
-      {"--dist dist --inf missing.inf x.img", 1, "cannot read missing.inf"},
-      {"--dist no-such-dist x.img", 1, "no installation folder no-such-dist"},
-      {"--dist broken x.img", 1, "no LAUNCHER.COM in broken"},
+      {"--pcidat", 2, "--pcidat needs FILE"},
+      {"--pcidat --force x.img", 2, "--pcidat needs FILE, not the option --force"},
+      {"--dist dist x.img y.img", 2, "at most one OUTPUT.img, not also 'y.img'"},
+      {"--dist dist --pcidat missing.dat x.img", 2, "--pcidat: no file missing.dat"},
+      {"--dist dist --inf missing.inf x.img", 2, "--inf: no file missing.inf"},
+      {"--dist dist --pcidat=dist x.img", 2, "--pcidat: dist is a folder, not a file"},
+      {"--dist no-such-dist x.img", 2, "--dist: no folder no-such-dist"},
+      {"--dist broken x.img", 1, "no LAUNCHER.COM in /"},
       {"--dist dist no-such-folder/x.img", 1, "no folder no-such-folder"},
-      {"--dist dist a-folder.img", 1, "a-folder.img is a folder"},
+      {"--dist dist a-folder.img", 2, "a-folder.img is a folder"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = MakeDiskIn(c.arguments);
@@ -234,8 +308,8 @@ TEST_F(MakeDisk, HelpSaysHowToUseIt) {
   for (const char* option : {"--help", "-h"}) {
     const Outcome help = MakeDiskIn(option);
     EXPECT_EQ(help.status, 0) << option;
-    for (const char* words : {"usage: tools/make-disk", "--hard-disk", "--pcidat FILE", "--inf FILE", "--force",
-                              "imgmount", "Exit status"}) {
+    for (const char* words : {"usage: tools/make-disk", "--hard-disk", "--bootable", "--mbr FILE", "--pcidat FILE",
+                              "--inf FILE", "--force", "imgmount", "dd if=", "Exit status"}) {
       EXPECT_NE(help.output.find(words), std::string::npos) << option << " lacks " << words;
     }
   }

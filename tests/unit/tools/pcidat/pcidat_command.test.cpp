@@ -17,7 +17,7 @@ using Outcome = test_support::CommandResult;
 
 // pcidat with `arguments`; its standard output, with its errors unless `errorsToo` is false.
 Outcome RunPcidat(const std::string& arguments, bool errorsToo = true) {
-  return test_support::RunCommand(std::string(PCIDAT) + " " + arguments + (errorsToo ? " 2>&1" : " 2>/dev/null"));
+  return test_support::RunCommand(test_support::ShellQuoted(PCIDAT) + " " + arguments + (errorsToo ? " 2>&1" : " 2>/dev/null"));
 }
 
 TEST(PcidatCommand, HelpGoesToStandardOutput) {
@@ -37,14 +37,14 @@ TEST(PcidatCommand, WhatCannotBeUsedIsNamedAndNothingIsWritten) {
     std::string says;
   };
   const Case cases[] = {
-      {"-x -o " + out, "pcidat: The following argument was not expected: -x"},
+      {"-x -o " + out, "pcidat: unknown option -x"},
       {"", "pcidat: no database to write: give -o FILE"},
-      {"-o", "pcidat: --output: 1 required FILE missing"},
+      {"-o", "pcidat: -o needs FILE"},
       {"--own-only -i /usr/share/misc/pci.ids -o " + out, "--input excludes --own-only"},
-      {"-i " + scratch.string() + " -o " + out, "pcidat: " + scratch.string() + " is a folder, not the PCI ID list"},
-      {"-i /no/such.ids -o " + out, "pcidat: cannot read /no/such.ids (No such file or directory)"},
+      {"-i " + scratch.string() + " -o " + out, "pcidat: --input: " + scratch.string() + " is a folder, not a file"},
+      {"-i /no/such.ids -o " + out, "pcidat: --input: no file /no/such.ids"},
       {"--input=" + (scratch / "prose.txt").string() + " -o " + out, "prose.txt: line 1:"},
-      {"--own-only -o " + scratch.string(), "pcidat: cannot write " + scratch.string() + ": it is a folder"},
+      {"--own-only -o " + scratch.string(), "pcidat: --output: " + scratch.string() + " is a folder, not a file"},
       {"--own-only --output=/no/such/PCI.DAT", "pcidat: cannot write /no/such/PCI.DAT (No such file or directory)"},
   };
   for (const Case& c : cases) {

@@ -70,4 +70,19 @@ TEST(Layout, SizeMessageNamesBothSizesAndNeverWraps) {
   }
 }
 
+// Where even the short form does not fit one line, it goes over the rows there are,
+// broken at blanks, so that both sizes still show.
+TEST(Layout, ASizeMessageTooLongForOneLineTakesTheRows) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(viren_pc::SizeMessageLines(40, 10), Lines{"needs 80x25, is 40x10"});
+  EXPECT_EQ(viren_pc::SizeMessageLines(12, 4), (Lines{"needs 80x25,", "is 12x4"}));
+  EXPECT_EQ(viren_pc::SizeMessageLines(8, 4), (Lines{"needs", "80x25,", "is 8x4"}));
+  EXPECT_EQ(viren_pc::SizeMessageLines(8, 2), (Lines{"needs", "80x25,"}));
+  for (int columns : {1, 5, 12, 20}) {
+    for (const std::string& line : viren_pc::SizeMessageLines(columns, 4)) {
+      EXPECT_LE(line.size(), static_cast<size_t>(columns)) << columns << ": " << line;
+    }
+  }
+}
+
 }  // namespace

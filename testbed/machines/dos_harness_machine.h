@@ -1,7 +1,7 @@
 // What every machine that runs the dos build under the DOS test harness (HARNESS.COM,
 // testbed/dos_harness) shares: the case folder (the dos distribution, the scenario's
-// files and test programs, CASE.TXT and the PCI image) and the reading of
-// HARNESS.LOG into a RunResult. A machine of this kind only runs the prepared folder
+// files and test programs, the run case as CASE.TXT and the PCI image) and the run
+// log HARNESS.LOG read back into a RunResult. A machine of this kind only runs the prepared folder
 // as its C: drive and hands back the log.
 #pragma once
 
@@ -51,15 +51,6 @@ class DosHarnessMachine : public Machine {
   // machine without a PCI BIOS of its own). False: the machine's BIOS serves it.
   virtual bool HarnessServesPciBios() const { return true; }
 };
-
-// The case file the harness reads for `scenario` (PCI image named `pciImage`
-// when the scenario has a PCI description). Empty with `error` set when the harness
-// cannot take the scenario.
-std::string HarnessCaseText(const Scenario& scenario, const std::string& pciImage, std::string& error);
-
-// Parses a harness log into `result`; false with result.error set when it is not
-// complete or the harness could not do its job.
-bool ParseHarnessLog(const std::string& log, RunResult& result);
 
 // Whether `program` is on PATH.
 bool OnPath(const std::string& program);
