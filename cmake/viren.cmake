@@ -78,9 +78,9 @@ function(viren_host_test name)
   if(ARG_FIXTURES)
     set(fixtures FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
-  # Runs on the FreeDOS machine boot QEMU, a second or two each: those tests (named
-  # for it: Suite.Test/FreeDos, FreeDosMachine.*, ...) are slow.
-  set(freedos_tests "*FreeDos*")
+  # Runs on the FreeDOS machines boot QEMU or Bochs, a second or two each: those tests
+  # (named for them: Suite.Test/FreeDos, Suite.Test/Bochs, PciBiosOnBochs.*, ...) are slow.
+  set(freedos_tests "*FreeDos*:*Bochs*")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${freedos_tests}"
     PROPERTIES LABELS "${label}" ${fixtures})
   if(NOT "slow" IN_LIST labels)

@@ -1,4 +1,4 @@
-// dos-run: the DOS build run headless on a DOS machine (DOSBox, later FreeDOS), for
+// dos-run: the DOS build run headless on a DOS machine (DOSBox, FreeDOS, Bochs), for
 // users. The key script and the PCI description are viren-pc's; the DOS test
 // harness types the keys and serves the PCI BIOS. The page at the end comes out as
 // text and as a PNG, and the program's exit code as dos-run's own.

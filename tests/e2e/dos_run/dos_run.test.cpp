@@ -57,6 +57,7 @@ class DosRunTest : public testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
+  void ExpectMenuCode08On(const std::string& machine, const std::string& shown);
   std::string Out() { return ReadFile(scratch_ / "out"); }
   std::string Err() { return ReadFile(scratch_ / "err"); }
   bool TemporaryFoldersGone() { return fs::is_empty(scratch_ / "tmp"); }
@@ -114,10 +115,10 @@ TEST_F(DosRunTest, TheProgramsExitCodeIsDosRuns) {
   EXPECT_TRUE(TemporaryFoldersGone());
 }
 
-// The same installation and keys on FreeDOS in QEMU: the default PCI description's
-// controller is found there too, so Enter gives menu code 08.
-TEST_F(DosRunTest, RunsOnFreeDos) {
-  const int status = Run({"--machine", "freedos", "--keys", "Enter,Enter", "--wait", "2"});
+// The same installation and keys on FreeDOS, in QEMU and in Bochs: the default PCI
+// description's controller is found there too, so Enter gives menu code 08.
+void DosRunTest::ExpectMenuCode08On(const std::string& machine, const std::string& shown) {
+  const int status = Run({"--machine", machine, "--keys", "Enter,Enter", "--wait", "2"});
   if (status == 125 && Err().find("cannot run here") != std::string::npos) GTEST_SKIP() << Err();
   EXPECT_EQ(status, 0) << Err();
   EXPECT_NE(Out().find("The main application started with menu code 08."), std::string::npos) << Out();
@@ -128,9 +129,13 @@ TEST_F(DosRunTest, RunsOnFreeDos) {
                        "dos-run:   BLINKMOD.DLL \"<launch token> STANDART\"        exit code 0\n"),
             std::string::npos)
       << Err();
-  EXPECT_NE(Err().find("dos-run: on FreeDOS, 2 key waits"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("dos-run: on " + shown + ", 2 key waits"), std::string::npos) << Err();
   EXPECT_TRUE(TemporaryFoldersGone());
 }
+
+TEST_F(DosRunTest, RunsOnFreeDos) { ExpectMenuCode08On("freedos", "FreeDOS"); }
+
+TEST_F(DosRunTest, RunsOnBochs) { ExpectMenuCode08On("bochs", "Bochs"); }
 
 // Each refused before any machine starts: the reason named, exit status 2.
 TEST_F(DosRunTest, AMachineThatIsNotThereAndBadInputAreRefused) {
@@ -141,7 +146,7 @@ TEST_F(DosRunTest, AMachineThatIsNotThereAndBadInputAreRefused) {
     std::string says;
   };
   const Case cases[] = {
-      {{"--machine", "pdp11"}, "dos-run: --machine pdp11: no such DOS machine in this build (there is: dosbox, freedos)"},
+      {{"--machine", "pdp11"}, "dos-run: --machine pdp11: no such DOS machine in this build (there is: bochs, dosbox, freedos)"},
       {{"--keys", "Up,,Enter"}, "dos-run: --keys: empty item"},
       {{"--pci", (scratch_ / "none.pci").string()}, "none.pci: cannot be read (No such file or directory)"},
       {{"--pci=" + (scratch_ / "foo.pci").string()}, "dos-run: --pci: " + (scratch_ / "foo.pci").string() + ": line 1: unknown statement 'foo'"},

@@ -1,7 +1,9 @@
-// QEMUCTL.COM, the FreeDOS runner's voice inside the machine: writes its command tail
-// as one line to QEMU's debug console (port E9h), which the runner reads as progress
-// marks; with the tail "end" it then switches QEMU off through the isa-debug-exit
-// device (port F4h), and QEMU ends with status 1.
+// QEMUCTL.COM, the FreeDOS runners' voice inside the machine: writes its command tail
+// as one line to the debug console (port E9h: QEMU's debugcon, Bochs's port E9h hack),
+// which the runner reads as progress marks; with the tail "end" it then switches QEMU
+// off through the isa-debug-exit device (port F4h; QEMU ends with status 1), and on
+// Bochs, which has no such device, enters Bochs's debugger (the byte 'D' to port 8900h),
+// which runs the rest of the runner's command file and ends Bochs.
 #include "platform/platform.h"
 #include "runtime/program.h"
 
@@ -9,6 +11,7 @@ namespace {
 
 constexpr uint16_t kDebugConsolePort = 0xE9;
 constexpr uint16_t kDebugExitPort = 0xF4;
+constexpr uint16_t kBochsDebuggerPort = 0x8900;
 
 }  // namespace
 
@@ -25,5 +28,6 @@ void ProgramMain() {
   platform::OutByte(kDebugConsolePort, '\n');
   if (wordLength == 3 && word[0] == 'e' && word[1] == 'n' && word[2] == 'd') {
     platform::OutByte(kDebugExitPort, 0);
+    platform::OutByte(kBochsDebuggerPort, 'D');
   }
 }

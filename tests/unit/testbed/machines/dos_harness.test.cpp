@@ -133,12 +133,14 @@ struct MachineDifferences {
   // FreeDOS (BREAK is ON by default) reads the BIOS's Ctrl-Break flag at every int 21h
   // call and then calls int 23h; DOSBox's DOS never reads it.
   bool dosChecksBiosBreakFlag = false;
-  // Channel 0's mode as the BIOS left it at boot: SeaBIOS mode 2, DOSBox's BIOS mode 3.
+  // Channel 0's mode as the BIOS left it at boot: SeaBIOS and Bochs's BIOS mode 2,
+  // DOSBox's BIOS mode 3.
   int bootTimerMode = 3;
 };
 
 MachineDifferences DifferencesOf(const std::string& machine) {
-  if (machine == "FreeDos") return {.dosChecksBiosBreakFlag = true, .bootTimerMode = 2};
+  // FreeDOS on QEMU with SeaBIOS, and on Bochs with Bochs's BIOS.
+  if (machine == "FreeDos" || machine == "Bochs") return {.dosChecksBiosBreakFlag = true, .bootTimerMode = 2};
   return {};
 }
 
