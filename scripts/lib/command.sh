@@ -177,6 +177,7 @@ command_parse() {
 command_scratch_root=""
 command_child=""
 command_exit_hooks=()
+command_temporary_files=()
 
 # FUNCTION runs when the script ends, however it ends (but SIGKILL): after its
 # child has ended, before the scratch folder goes.
@@ -191,6 +192,7 @@ command_finish() {
     wait "$command_child" 2>/dev/null || true
   fi
   for hook in "${command_exit_hooks[@]}"; do "$hook" || true; done
+  ((${#command_temporary_files[@]} == 0)) || rm -f -- "${command_temporary_files[@]}" || true
   [[ -z "$command_scratch_root" ]] || rm -rf -- "$command_scratch_root" || true
 }
 
@@ -220,6 +222,17 @@ command_scratch() {
   [[ -n "$command_scratch_root" ]] || command_scratch_root=$folder
   exec {command_watch_fd}> >(exec >/dev/null 2>&1; trap '' INT TERM HUP QUIT; cat; rm -rf -- "$folder")
   printf -v "$var" %s "$folder"
+}
+
+# A new file in FOLDER (e.g. an output's, to be renamed into place when complete),
+# in VAR. While it is still there it is removed when the script ends, and when it
+# is killed outright (a watcher as for command_scratch).
+command_temporary_file() {
+  local var=$1 folder=$2 file
+  file=$(mktemp "$folder/.$command_name.XXXXXX") || command_fail "cannot write in $folder"
+  exec {command_watch_fd}> >(exec >/dev/null 2>&1; trap '' INT TERM HUP QUIT; cat; rm -f -- "$file")
+  command_temporary_files+=("$file")
+  printf -v "$var" %s "$file"
 }
 
 # Runs COMMAND as the script's child, which ends with the script however it ends

@@ -91,6 +91,8 @@ struct Page {
   int cursorColumn = 0;  // 0-based, as the BIOS keeps it; where the machine knows it
   int cursorRow = 0;
 
+  // The cell arithmetic is the checks' own, not platform::CellOffset: a fault in the
+  // product's offsets must not move the reader with it.
   uint8_t Char(int column, int row) const { return cells[((row - 1) * 80 + column - 1) * 2]; }
   uint8_t Attribute(int column, int row) const { return cells[((row - 1) * 80 + column - 1) * 2 + 1]; }
   // `length` characters (CP866 bytes) from column, row.

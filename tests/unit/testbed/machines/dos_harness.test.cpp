@@ -323,7 +323,7 @@ constexpr char kMachine[] =
     "device 00:00.0 class 060000 vendor 8086 id 7190\n"
     "failread 00:02.0 18\n";
 
-TEST_P(Harness, ServesThePciBiosFromTheMachineDescription) {
+TEST_P(Harness, ServesThePciBiosFromThePciDescription) {
   VIREN_SKIP_UNLESS_OBSERVED(run::Observation::kPciDescription);
   struct Run {
     std::string tail;
