@@ -170,14 +170,7 @@ class Bochs : public DosHarnessMachine {
   bool RunPrepared(const PreparedCase& prepared, std::string& log, std::string& output,
                    std::string& error) const override {
     Cards cards;
-    if (fixedCards_) {
-      cards = *fixedCards_;
-    } else {
-      const freedos::DisplayCard* card = nullptr;
-      error = freedos::RealisePciDescription(prepared.pciDescription, prepared.drive, kBochsDisplayCards, card);
-      if (!error.empty()) error = "Bochs: " + error;
-      if (!card->name.empty()) cards = {card->name};
-    }
+    error = freedos::OwnDevices(prepared, fixedCards_, kBochsDisplayCards, "Bochs", cards);
     if (error.empty()) error = freedos::MakeDisks(prepared);
     if (error.empty() && (!WriteFile(prepared.root / "bochsrc", Bochsrc(cards)) ||
                           !WriteFile(prepared.root / "dbg.rc", kDebuggerCommands))) {
@@ -198,13 +191,7 @@ const MachineRegistration kRegistration(std::make_unique<Bochs>());
 }  // namespace
 
 RunResult RunOnBochs(const Scenario& scenario, const std::vector<std::string>& cards) {
-  if (scenario.pciDescription) {
-    RunResult result;
-    result.machine = "Bochs";
-    result.error = "a scenario on Bochs's own devices has no PCI description";
-    return result;
-  }
-  return Bochs(cards).Run(scenario);
+  return freedos::RunOnOwnDevices(Bochs(cards), scenario, "Bochs's");
 }
 
 std::string BochsMissing() { return MachineNamed("Bochs").Missing(); }

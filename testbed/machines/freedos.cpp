@@ -177,14 +177,7 @@ class FreeDos : public DosHarnessMachine {
   bool RunPrepared(const PreparedCase& prepared, std::string& log, std::string& output,
                    std::string& error) const override {
     Displays displays;
-    if (fixedDisplays_) {
-      displays = *fixedDisplays_;
-    } else {
-      const freedos::DisplayCard* card = nullptr;
-      error = freedos::RealisePciDescription(prepared.pciDescription, prepared.drive, kQemuDisplayCards, card);
-      if (!error.empty()) error = "QEMU: " + error;
-      displays = {card->name};
-    }
+    error = freedos::OwnDevices(prepared, fixedDisplays_, kQemuDisplayCards, "QEMU", displays);
     if (error.empty()) error = freedos::MakeDisks(prepared);
     if (error.empty() && !prepared.failingSectors.empty()) error = WriteFailingSectors(prepared);
     if (!error.empty()) return false;
@@ -203,13 +196,7 @@ const MachineRegistration kRegistration(std::make_unique<FreeDos>());
 }  // namespace
 
 RunResult RunOnQemu(const Scenario& scenario, const std::vector<std::string>& displays) {
-  if (scenario.pciDescription) {
-    RunResult result;
-    result.machine = "FreeDos";
-    result.error = "a scenario on QEMU's own devices has no PCI description";
-    return result;
-  }
-  return FreeDos(displays).Run(scenario);
+  return freedos::RunOnOwnDevices(FreeDos(displays), scenario, "QEMU's");
 }
 
 std::string FreeDosMissing() { return MachineNamed("FreeDos").Missing(); }
