@@ -102,7 +102,7 @@ endfunction()
 
 # The folders that build for one target only (with everything under them); every
 # other folder builds for both. The one place that says which is which.
-set(VIREN_HOST_ONLY_FOLDERS tests/unit tests/e2e testbed/run testbed/machines tools/command_line tools/viren-pc tools/pcidat tools/dosrun fuzz)
+set(VIREN_HOST_ONLY_FOLDERS tests/unit tests/e2e testbed/run testbed/emulators testbed/machines testbed/booted_pc tools/command_line tools/viren-pc tools/pcidat tools/dosrun fuzz)
 set(VIREN_DOS_ONLY_FOLDERS testbed/dos_harness testbed/dos_services boot)
 
 # Whether the folder `dir` (absolute) builds for this target.

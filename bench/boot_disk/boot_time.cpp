@@ -14,25 +14,25 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/boot_pc.h"
+#include "testbed/booted_pc/booted_pc.h"
 #include "tests/support/cp866.h"
 
 namespace fs = std::filesystem;
-using boot_pc::Disk;
+using booted_pc::Disk;
 
 int main() {
   std::string pattern = (fs::temp_directory_path() / "viren-boot-time-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path scratch = pattern;
   const std::string title = test_support::Cp866("[ Осуществляется запуск System VIREN ]");
-  const auto menu = [&](const boot_pc::Page& page) { return page.Text(21, 7, 38) == title; };
+  const auto menu = [&](const booted_pc::Page& page) { return page.Text(21, 7, 38) == title; };
   int status = 0;
   for (Disk disk : {Disk::kFloppy, Disk::kHardDisk}) {
     const char* name = disk == Disk::kFloppy ? "floppy" : "hard disk";
     const fs::path folder = scratch / (disk == Disk::kFloppy ? "floppy" : "hard-disk");
     fs::create_directories(folder);
     std::string error;
-    const fs::path image = boot_pc::MakeBootImage(disk, folder, error);
+    const fs::path image = booted_pc::MakeBootImage(disk, folder, error);
     if (image.empty()) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
@@ -41,15 +41,15 @@ int main() {
     for (bool bochs : {false, true}) {
       const fs::path run = folder / (bochs ? "bochs" : "qemu");
       fs::create_directories(run);
-      auto pc = bochs ? boot_pc::StartBochs(image, disk, run, error, 20'000)
-                      : boot_pc::StartQemu(image, disk, run, error, true);
-      boot_pc::Page page;
+      auto pc = bochs ? booted_pc::StartBochs(image, disk, run, error, 20'000)
+                      : booted_pc::StartQemu(image, disk, run, error, true);
+      booted_pc::Page page;
       if (pc == nullptr || !pc->RunUntil(menu, page)) {
         std::fprintf(stderr, "%s on %s: no start menu %s\n", name, bochs ? "Bochs" : "QEMU", error.c_str());
         status = 1;
         continue;
       }
-      const boot_pc::When when = pc->ReadyAt();
+      const booted_pc::When when = pc->ReadyAt();
       std::printf("%-9s on %-5s: start menu %.3f s after power-on (after %.3f s, by %.3f s)\n", name,
                   bochs ? "Bochs" : "QEMU", when.by, when.after, when.by);
     }

@@ -79,6 +79,20 @@ void MaskedPage(const uint8_t* page, uint8_t* shown) {
   pci_model::MaskSecretInPage(shown, kTextPageBytes, pc.traceSecret, pc.traceSecretLength);
 }
 
+std::string BytesOfTraceString(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+      out += static_cast<char>((c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string JsonBytes(const uint8_t* bytes, size_t count) {
   std::string out = "\"";
   for (size_t i = 0; i < count; ++i) {

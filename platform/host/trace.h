@@ -43,6 +43,10 @@ bool Tracing();
 // A JSON string literal of `text`, bytes >= 7Fh and controls as \u00XX.
 std::string JsonBytes(const uint8_t* bytes, size_t count);
 
+// A trace string's bytes from its UTF-8, as a JSON parser reads it back (the code
+// points 0-255 that JsonBytes wrote for them).
+std::string BytesOfTraceString(const std::string& utf8);
+
 // `bytes` with every exact occurrence of the PC's trace secret replaced by
 // "<launch token>"; as they are when no secret is set.
 std::string MaskedBytes(const uint8_t* bytes, size_t count);

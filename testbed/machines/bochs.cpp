@@ -12,8 +12,9 @@
 #include <optional>
 #include <thread>
 
-#include "testbed/machines/freedos_disk.h"
+#include "testbed/emulators/bochs.h"
 #include "testbed/machines/dos_harness_machine.h"
+#include "testbed/machines/freedos_disk.h"
 #include "testbed/run/run_folder.h"
 #include "testbed/run/spawn.h"
 
@@ -23,17 +24,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr char kRomImage[] = "/usr/share/bochs/BIOS-bochs-latest";
-constexpr char kVgaRom[] = "/usr/share/vgabios/vgabios.bin";
-constexpr char kCirrusVgaRom[] = "/usr/share/vgabios/vgabios.cirrus.bin";
-
-// Instructions a second of emulated time: a Pentium's order of magnitude for the
-// guest's clock (about 550,000 instructions a timer tick), and the BIOS's boot-menu
-// wait and the floppy's sector timing short in host time.
-constexpr int kInstructionsPerSecond = 10000000;
-// The emulated clock starts at 2000-01-01 00:00:00 every run.
-constexpr long kTime0 = 946684800;
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 // How long Bochs may take to write the screen and quit after a SIGINT.
@@ -45,7 +35,6 @@ constexpr char kDebuggerCommands[] =
     "c\n"
     "writemem \"screen.bin\" 0xb8000 4000\n"
     "q\n";
-constexpr char kScreenLine[] = "Bochs connected to screen \"";
 
 using Cards = std::vector<std::string>;
 
@@ -57,71 +46,22 @@ const std::vector<freedos::DisplayCard> kBochsDisplayCards = {
     {0x038000, "", 0, 0},
 };
 
+// Bochs's PC with `cards`, the FreeDOS disks, booted from the floppy; QEMUCTL's marks
+// (port E9h) on its standard output.
 std::string Bochsrc(const Cards& cards) {
-  std::string pci = "pci: enabled=1, chipset=i440fx";
-  std::string vga = "vga: extension=vbe\nvgaromimage: file=" + std::string(kVgaRom) + "\n";
-  std::string devices;
-  for (size_t slot = 0; slot < cards.size(); ++slot) {
-    pci += ", slot" + std::to_string(slot + 1) + "=" + cards[slot];
-    if (cards[slot] == "cirrus") vga = "vga: extension=cirrus\nvgaromimage: file=" + std::string(kCirrusVgaRom) + "\n";
-    if (cards[slot] == "ne2k") devices += "ne2k: enabled=1, mac=52:54:00:12:34:56, ethmod=null\n";
-    if (cards[slot] == "e1000") devices += "e1000: enabled=1, mac=52:54:00:12:34:57, ethmod=null\n";
-    if (cards[slot] == "es1370") devices += "es1370: enabled=1, wavemode=0\n";
-  }
-  return "megs: 16\n"
-         "cpu: model=pentium, ips=" + std::to_string(kInstructionsPerSecond) + "\n"
-         "clock: sync=none, time0=" + std::to_string(kTime0) + ", rtc_sync=0\n"
-         "romimage: file=" + std::string(kRomImage) + "\n" +
-         vga + pci + "\n" + devices +
+  return emulators::BochsrcFor(cards) +
          "floppya: 720k=floppy.img, status=inserted, write_protected=1\n"
          "ata0-master: type=disk, path=disk.img, mode=flat, cylinders=" + std::to_string(freedos::kCylinders) +
          ", heads=" + std::to_string(freedos::kHeads) + ", spt=" + std::to_string(freedos::kSectorsPerTrack) + "\n"
          "boot: floppy\n"
-         "display_library: term\n"
-         "port_e9_hack: enabled=1\n"
-         // No sound output: with one, Bochs's mixer thread can crash Bochs as it quits.
-         "sound: waveoutdrv=dummy, waveindrv=dummy, midioutdrv=dummy\n"
-         "speaker: enabled=0\n"
-         "mouse: enabled=0\n"
-         "log: bochs.log\n"
-         "info: action=ignore\n";
+         "port_e9_hack: enabled=1\n";
 }
 
-// The terminal Bochs's term display draws on: the slave of the pseudo-terminal Bochs
-// opened (in raw mode, so nothing comes back as keys), named on its standard error.
-// Read away as it comes: once its buffer is full, Bochs would wait on it for ever.
-class BochsScreen {
- public:
-  BochsScreen() = default;
-  BochsScreen(const BochsScreen&) = delete;
-  BochsScreen& operator=(const BochsScreen&) = delete;
-  ~BochsScreen() {
-    if (fd_ >= 0) close(fd_);
-  }
-
-  // Opens the terminal once Bochs has named it, then reads what is waiting.
-  void Drain(const fs::path& errors) {
-    if (fd_ < 0) Open(errors);
-    if (fd_ < 0) return;
-    char chunk[4096];
-    while (read(fd_, chunk, sizeof chunk) > 0) {
-    }
-  }
-
- private:
-  void Open(const fs::path& errors) {
-    const std::string text = ReadFile(errors);
-    const size_t at = text.find(kScreenLine);
-    if (at == std::string::npos) return;
-    const size_t start = at + sizeof kScreenLine - 1;
-    const size_t end = text.find('"', start);
-    if (end == std::string::npos) return;
-    // Not as a controlling terminal: the runner's own terminal stays its own.
-    fd_ = open(text.substr(start, end - start).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  }
-
-  int fd_ = -1;
-};
+// Bochs's display terminal, found on its standard error in `errors`, read away.
+void Drain(emulators::BochsScreen& screen, const fs::path& errors) {
+  if (!screen.found()) screen.Find(ReadFile(errors));
+  screen.Drain();
+}
 
 using freedos::Boot;
 using freedos::BootRun;
@@ -133,7 +73,7 @@ bool HasMark(const std::string& output, const char* mark) {
 
 // Waits for Bochs `pid` to end, draining its screen; its exit status, -1 when it did not
 // end by itself within kQuitLimit (it is then killed).
-int WaitForQuit(pid_t pid, BochsScreen& screen, const fs::path& errors) {
+int WaitForQuit(pid_t pid, emulators::BochsScreen& screen, const fs::path& errors) {
   const auto deadline = Clock::now() + kQuitLimit;
   for (;;) {
     int status = 0;
@@ -143,7 +83,7 @@ int WaitForQuit(pid_t pid, BochsScreen& screen, const fs::path& errors) {
       waitpid(pid, &status, 0);
       return -1;
     }
-    screen.Drain(errors);
+    Drain(screen, errors);
     std::this_thread::sleep_for(kPollInterval);
   }
 }
@@ -155,22 +95,19 @@ BootRun BootOnce(const fs::path& root, int timeoutSeconds) {
   const fs::path errors = root / "bochs.err";
   std::error_code ignored;
   for (const fs::path& stale : {output, errors, root / "screen.bin", root / "bochs.log"}) fs::remove(stale, ignored);
-  SpawnRequest request;
-  request.argv = {"bochs", "-q", "-unlock", "-f", "bochsrc", "-rc", "dbg.rc"};
-  request.folder = root.string();
+  SpawnRequest request = emulators::BochsRequest(root, "dbg.rc");
   request.output = output.string();
   request.errors = errors.string();
-  request.environment = {{"TERM", "xterm"}, {"LINES", "25"}, {"COLUMNS", "80"}};
   std::string error;
   const pid_t pid = Spawn(request, error);
   if (pid < 0) {
     run.failure = "Bochs could not run: " + error;
     return run;
   }
-  BochsScreen screen;
+  emulators::BochsScreen screen;
   BootWatch watch(pid, timeoutSeconds);
   for (;;) {
-    screen.Drain(errors);
+    Drain(screen, errors);
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       // Bochs ends with status 0 from the debugger, at QEMUCTL end as at a SIGINT.
@@ -224,11 +161,7 @@ class Bochs : public DosHarnessMachine {
  protected:
   std::string MissingTool() const override {
     if (std::string missing = freedos::MissingFiles(); !missing.empty()) return missing;
-    if (!OnPath("bochs")) return "bochs is not installed (scripts/setup-machine installs it)";
-    std::error_code ignored;
-    for (const char* rom : {kRomImage, kVgaRom, kCirrusVgaRom}) {
-      if (!fs::exists(rom, ignored)) return std::string("no ") + rom + " (scripts/setup-machine installs it)";
-    }
+    if (std::string missing = emulators::BochsMissing(); !missing.empty()) return missing;
     return "";
   }
 
@@ -237,14 +170,7 @@ class Bochs : public DosHarnessMachine {
   bool RunPrepared(const PreparedCase& prepared, std::string& log, std::string& output,
                    std::string& error) const override {
     Cards cards;
-    if (fixedCards_) {
-      cards = *fixedCards_;
-    } else {
-      const freedos::DisplayCard* card = nullptr;
-      error = freedos::RealisePciDescription(prepared.pciDescription, prepared.drive, kBochsDisplayCards, card);
-      if (!error.empty()) error = "Bochs: " + error;
-      if (!card->name.empty()) cards = {card->name};
-    }
+    error = freedos::OwnDevices(prepared, fixedCards_, kBochsDisplayCards, "Bochs", cards);
     if (error.empty()) error = freedos::MakeDisks(prepared);
     if (error.empty() && (!WriteFile(prepared.root / "bochsrc", Bochsrc(cards)) ||
                           !WriteFile(prepared.root / "dbg.rc", kDebuggerCommands))) {
@@ -265,13 +191,7 @@ const MachineRegistration kRegistration(std::make_unique<Bochs>());
 }  // namespace
 
 RunResult RunOnBochs(const Scenario& scenario, const std::vector<std::string>& cards) {
-  if (scenario.pciDescription) {
-    RunResult result;
-    result.machine = "Bochs";
-    result.error = "a scenario on Bochs's own devices has no PCI description";
-    return result;
-  }
-  return Bochs(cards).Run(scenario);
+  return freedos::RunOnOwnDevices(Bochs(cards), scenario, "Bochs's");
 }
 
 std::string BochsMissing() { return MachineNamed("Bochs").Missing(); }

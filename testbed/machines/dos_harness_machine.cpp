@@ -19,16 +19,6 @@ namespace run {
 
 namespace fs = std::filesystem;
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::stringstream dirs(path);
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 fs::path DosHarnessMachine::DosBuild() { return VIREN_DOS_BUILD; }
 
 std::string DosHarnessMachine::Missing() const {

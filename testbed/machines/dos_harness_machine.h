@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testbed/run/machine.h"
+#include "testbed/run/spawn.h"  // OnPath, for the machines
 
 namespace run {
 
@@ -51,8 +52,5 @@ class DosHarnessMachine : public Machine {
   // machine without a PCI BIOS of its own). False: the machine's BIOS serves it.
   virtual bool HarnessServesPciBios() const { return true; }
 };
-
-// Whether `program` is on PATH.
-bool OnPath(const std::string& program);
 
 }  // namespace run

@@ -2,20 +2,16 @@
 // that runs it, QEMU under a boot watch and a timeout, the log read back with mtools.
 #include "testbed/machines/freedos.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "testbed/emulators/qemu.h"
+#include "testbed/emulators/qmp.h"
 #include "testbed/machines/dos_harness_machine.h"
 #include "testbed/machines/freedos_disk.h"
 #include "testbed/run/run_folder.h"
@@ -24,7 +20,6 @@
 namespace run {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
 namespace {
@@ -61,103 +56,31 @@ bool VgaCompatible(const std::string& device) {
 }
 
 std::vector<std::string> QemuArguments(const fs::path& root, const Displays& displays) {
-  std::vector<std::string> args = {"qemu-system-i386", "-machine", "pc", "-cpu", "pentium", "-m", "16",
-                                   "-nodefaults", "-display", "none", "-vga", "none",
-                                   // Virtual time by instruction count: no boot hangs under load.
-                                   "-icount", "shift=4,sleep=off"};
+  std::vector<std::string> args = emulators::QemuPcArguments(root / "qmp.sock");
+  args.insert(args.end(), {"-vga", "none"});
   if (std::none_of(displays.begin(), displays.end(), VgaCompatible)) args.insert(args.end(), {"-device", "isa-vga"});
   for (const std::string& display : displays) args.insert(args.end(), {"-device", display});
   std::string disk = (root / "disk.img").string();
   if (fs::exists(root / kFailingSectorRules)) disk = "blkdebug:" + (root / kFailingSectorRules).string() + ":" + disk;
   args.insert(args.end(), {"-drive", "file=" + (root / "floppy.img").string() + ",format=raw,if=floppy",
                            "-drive", "file=" + disk + ",format=raw,if=ide,index=0",
-                           "-boot", "a", "-no-reboot",
+                           "-boot", "a",
                            "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
-                           "-debugcon", "file:" + (root / "marks.txt").string(),
-                           "-qmp", "unix:" + (root / "qmp.sock").string() + ",server=on,wait=off"});
+                           "-debugcon", "file:" + (root / "marks.txt").string()});
   return args;
 }
 
-// A QMP connection to one QEMU: commands in, answers out, events skipped.
-class Qmp {
- public:
-  Qmp() = default;
-  Qmp(const Qmp&) = delete;
-  Qmp& operator=(const Qmp&) = delete;
-  ~Qmp() { Close(); }
+// QMP's answers come within this; QEMU's socket is there within kQmpConnectLimit.
+constexpr auto kQmpAnswerLimit = std::chrono::seconds(10);
+constexpr auto kQmpConnectLimit = std::chrono::seconds(5);
 
-  // QEMU makes its socket soon after it starts: tries for five seconds.
-  bool Connect(const fs::path& socketPath) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      if (TryConnect(socketPath)) return true;
-      Close();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
-  // Sends `command`; true with its "return" value in `answer`.
-  bool Execute(const json& command, json* answer = nullptr) {
-    const std::string text = command.dump() + "\n";
-    if (write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
-    for (json message; ReadMessage(message);) {
-      if (message.contains("event")) continue;
-      if (!message.contains("return")) return false;
-      if (answer != nullptr) *answer = message["return"];
-      return true;
-    }
-    return false;
-  }
-
- private:
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    buffer_.clear();
-  }
-
-  bool TryConnect(const fs::path& socketPath) {
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = socketPath.string();
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
-    json greeting;
-    return ReadMessage(greeting) && greeting.contains("QMP") && Execute({{"execute", "qmp_capabilities"}});
-  }
-
-  bool ReadMessage(json& message) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      if (const size_t end = buffer_.find('\n'); end != std::string::npos) {
-        message = json::parse(buffer_.substr(0, end), nullptr, false);
-        buffer_.erase(0, end + 1);
-        return !message.is_discarded();
-      }
-      pollfd waiting{fd_, POLLIN, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0 || poll(&waiting, 1, static_cast<int>(left)) <= 0) return false;
-      char chunk[4096];
-      const ssize_t got = read(fd_, chunk, sizeof chunk);
-      if (got <= 0) return false;
-      buffer_.append(chunk, static_cast<size_t>(got));
-    }
-  }
-
-  int fd_ = -1;
-  std::string buffer_;
-};
+using emulators::Qmp;
 
 // The text page at this moment, as 25 lines of UTF-8 without trailing blanks.
 std::string ScreenNow(Qmp& qmp, const fs::path& dump) {
-  if (!qmp.Execute({{"execute", "pmemsave"},
-                    {"arguments", {{"val", 0xB8000}, {"size", 4000}, {"filename", dump.string()}}}})) {
-    return "(the screen could not be read)\n";
-  }
-  return freedos::ScreenText(ReadFile(dump));
+  std::string page;
+  if (!qmp.ReadMemory(0xB8000, 4000, dump, page)) return "(the screen could not be read)\n";
+  return freedos::ScreenText(page);
 }
 
 using freedos::Boot;
@@ -184,8 +107,8 @@ BootRun BootOnce(const fs::path& root, const Displays& displays, int timeoutSeco
     run.failure = "QEMU could not run: " + error;
     return run;
   }
-  Qmp qmp;
-  const bool connected = qmp.Connect(root / "qmp.sock");
+  Qmp qmp(kQmpAnswerLimit);
+  const bool connected = qmp.Connect(root / "qmp.sock", kQmpConnectLimit);
   BootWatch watch(pid, timeoutSeconds);
   std::string pciDevices;
   for (;;) {
@@ -246,8 +169,7 @@ class FreeDos : public DosHarnessMachine {
  protected:
   std::string MissingTool() const override {
     if (std::string missing = freedos::MissingFiles(); !missing.empty()) return missing;
-    if (!OnPath("qemu-system-i386")) return "qemu-system-i386 is not installed (scripts/setup-machine installs it)";
-    return "";
+    return emulators::QemuMissing();
   }
 
   bool HarnessServesPciBios() const override { return false; }
@@ -255,14 +177,7 @@ class FreeDos : public DosHarnessMachine {
   bool RunPrepared(const PreparedCase& prepared, std::string& log, std::string& output,
                    std::string& error) const override {
     Displays displays;
-    if (fixedDisplays_) {
-      displays = *fixedDisplays_;
-    } else {
-      const freedos::DisplayCard* card = nullptr;
-      error = freedos::RealisePciDescription(prepared.pciDescription, prepared.drive, kQemuDisplayCards, card);
-      if (!error.empty()) error = "QEMU: " + error;
-      displays = {card->name};
-    }
+    error = freedos::OwnDevices(prepared, fixedDisplays_, kQemuDisplayCards, "QEMU", displays);
     if (error.empty()) error = freedos::MakeDisks(prepared);
     if (error.empty() && !prepared.failingSectors.empty()) error = WriteFailingSectors(prepared);
     if (!error.empty()) return false;
@@ -281,13 +196,7 @@ const MachineRegistration kRegistration(std::make_unique<FreeDos>());
 }  // namespace
 
 RunResult RunOnQemu(const Scenario& scenario, const std::vector<std::string>& displays) {
-  if (scenario.pciDescription) {
-    RunResult result;
-    result.machine = "FreeDos";
-    result.error = "a scenario on QEMU's own devices has no PCI description";
-    return result;
-  }
-  return FreeDos(displays).Run(scenario);
+  return freedos::RunOnOwnDevices(FreeDos(displays), scenario, "QEMU's");
 }
 
 std::string FreeDosMissing() { return MachineNamed("FreeDos").Missing(); }

@@ -347,4 +347,27 @@ std::string RealisePciDescription(const std::optional<std::string>& description,
   return WriteFile(path, database) ? "" : "cannot write DATA\\PCI.DAT";
 }
 
+std::string OwnDevices(const PreparedCase& prepared, const std::optional<std::vector<std::string>>& fixed,
+                       const std::vector<DisplayCard>& cards, const std::string& emulator,
+                       std::vector<std::string>& devices) {
+  devices.clear();
+  if (fixed) {
+    devices = *fixed;
+    return "";
+  }
+  const DisplayCard* card = nullptr;
+  const std::string error = RealisePciDescription(prepared.pciDescription, prepared.drive, cards, card);
+  if (!error.empty()) return emulator + ": " + error;
+  if (!card->name.empty()) devices = {card->name};
+  return "";
+}
+
+RunResult RunOnOwnDevices(const Machine& machine, const Scenario& scenario, const std::string& whose) {
+  if (!scenario.pciDescription) return machine.Run(scenario);
+  RunResult result;
+  result.machine = machine.Name();
+  result.error = "a scenario on " + whose + " own devices has no PCI description";
+  return result;
+}
+
 }  // namespace run::freedos

@@ -137,4 +137,16 @@ std::string RealisePciDescription(const std::optional<std::string>& description,
                                   const std::filesystem::path& drive, const std::vector<DisplayCard>& cards,
                                   const DisplayCard*& chosen);
 
+// The emulator's own devices for a run by their names in the emulator: `fixed` when
+// the machine was made for them, otherwise the card of `cards` that realises the
+// scenario's PCI description (RealisePciDescription), none for a card without a name.
+// Empty, or the error, which names `emulator`.
+std::string OwnDevices(const PreparedCase& prepared, const std::optional<std::vector<std::string>>& fixed,
+                       const std::vector<DisplayCard>& cards, const std::string& emulator,
+                       std::vector<std::string>& devices);
+
+// `machine` made for `devices` of an emulator's own, which `whose` names ("QEMU's"):
+// refused for a scenario with a PCI description, which such a run cannot realise.
+RunResult RunOnOwnDevices(const Machine& machine, const Scenario& scenario, const std::string& whose);
+
 }  // namespace run::freedos

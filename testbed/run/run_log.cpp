@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/run_log/run_log.h"
+#include "platform/host/trace.h"
 #include "testbed/run/launch_token.h"
 
 namespace run {
@@ -59,21 +60,6 @@ bool ParseMaskedBytes(const std::string& text, std::string& bytes) {
   return count == length;
 }
 
-// Trace strings carry bytes as code points 0-255; UTF-8 from the parser goes back to them.
-std::string TraceBytes(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-      out += static_cast<char>((c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 bool ParseHexText(const std::string& text, std::string& bytes) {
   bytes.clear();
   if (text.size() % 2 != 0) return false;
@@ -95,7 +81,7 @@ Event TraceEvent(const std::string& line) {
   event.depth = json.value("depth", 0);
   for (const auto& [key, value] : json.items()) {
     if (value.is_number_integer()) event.numbers[key] = value.get<int64_t>();
-    if (value.is_string() && key != "page") event.texts[key] = TraceBytes(value.get<std::string>());
+    if (value.is_string() && key != "page") event.texts[key] = vpc::BytesOfTraceString(value.get<std::string>());
   }
   return event;
 }

@@ -101,8 +101,16 @@ pid_t Spawn(const SpawnRequest& request, std::string& error) {
     if (request.ownProcessGroup) setpgid(0, 0);
     // The files first, so that relative names of them mean what they mean here.
     const int appended = O_WRONLY | O_CREAT | O_APPEND;
-    OpenAs(0, "/dev/null", O_RDONLY, report[1]);
-    OpenAs(1, request.output.c_str(), appended, report[1]);
+    if (request.input >= 0) {
+      if (dup2(request.input, 0) < 0) ChildFails(report[1]);
+    } else {
+      OpenAs(0, "/dev/null", O_RDONLY, report[1]);
+    }
+    if (request.outputDescriptor >= 0) {
+      if (dup2(request.outputDescriptor, 1) < 0) ChildFails(report[1]);
+    } else {
+      OpenAs(1, request.output.c_str(), appended, report[1]);
+    }
     if (request.errors.empty()) {
       if (dup2(1, 2) < 0) ChildFails(report[1]);
     } else {
@@ -130,6 +138,16 @@ pid_t Spawn(const SpawnRequest& request, std::string& error) {
     return -1;
   }
   return pid;
+}
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::stringstream dirs(path);
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
 }
 
 int WaitForExit(pid_t pid) {

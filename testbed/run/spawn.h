@@ -22,15 +22,20 @@ struct SpawnRequest {
   std::vector<std::string> argv;  // argv[0] is the program, looked up on PATH when it has no slash
   std::string folder;             // the child's working directory; empty: the caller's
   std::string output;             // its standard output, created or appended to
+  int outputDescriptor = -1;      // a descriptor of this process for its standard output instead
+  int input = -1;                 // a descriptor of this process for its standard input; -1: /dev/null
   std::string errors;             // its standard error; empty: into `output` as well
   Environment environment;        // set over this process's environment
   bool ownProcessGroup = false;   // a group of its own, so that a kill of -pid takes its whole tree
 };
 
 // The child's pid; -1 with `error` set when it could not be started (its folder, a
-// file or the program missing). Standard input is /dev/null. Relative names of the
+// file or the program missing). Relative names of the
 // files mean what they mean for the caller.
 pid_t Spawn(const SpawnRequest& request, std::string& error);
+
+// Whether `program` is on PATH.
+bool OnPath(const std::string& program);
 
 // Waits for `pid`; its exit status, or -1 when it did not end normally.
 int WaitForExit(pid_t pid);

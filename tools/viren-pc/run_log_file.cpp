@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/run_log/run_log.h"
+#include "platform/host/trace.h"
 
 namespace viren_pc {
 
@@ -20,19 +21,9 @@ constexpr char kShownToken[] = "<launch token>";
 
 void Append(void* text, char c) { static_cast<std::string*>(text)->push_back(c); }
 
-// Trace strings carry bytes as code points 0-255; UTF-8 from the parser goes back to
-// them, and the launch token where the trace shows it masked.
+// A trace string's bytes, and the launch token where the trace shows it masked.
 std::string Bytes(const std::string& utf8, const std::string& token) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-      out += static_cast<char>((c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
+  std::string out = vpc::BytesOfTraceString(utf8);
   for (size_t at = out.find(kShownToken); at != std::string::npos; at = out.find(kShownToken, at + token.size())) {
     out.replace(at, sizeof kShownToken - 1, token);
   }

@@ -14,7 +14,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/support/boot_pc.h"
+#include "testbed/booted_pc/booted_pc.h"
 #include "tests/support/command.h"
 #include "tests/support/cp866.h"
 #include "tools/viren-pc/screenshot.h"
@@ -26,9 +26,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using boot_pc::Disk;
-using boot_pc::Key;
-using boot_pc::Page;
+using booted_pc::Disk;
+using booted_pc::Key;
+using booted_pc::Page;
 using test_support::Cp866;
 
 enum class Emulator { kQemu, kBochs };
@@ -52,12 +52,12 @@ class Scratch {
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-using boot_pc::MakeBootImage;
+using booted_pc::MakeBootImage;
 
-std::unique_ptr<boot_pc::Pc> Start(Emulator emulator, const fs::path& image, Disk disk, const fs::path& folder,
+std::unique_ptr<booted_pc::Pc> Start(Emulator emulator, const fs::path& image, Disk disk, const fs::path& folder,
                                    std::string& error) {
-  return emulator == Emulator::kQemu ? boot_pc::StartQemu(image, disk, folder, error)
-                                     : boot_pc::StartBochs(image, disk, folder, error);
+  return emulator == Emulator::kQemu ? booted_pc::StartQemu(image, disk, folder, error)
+                                     : booted_pc::StartBochs(image, disk, folder, error);
 }
 
 // The whole start menu: its title box's title on row 7 and its two lines, which
@@ -103,7 +103,7 @@ class BootDisk : public ::testing::TestWithParam<BootCase> {};
 
 TEST_P(BootDisk, StartMenuThenMainApplicationThenPrompt) {
   const BootCase& c = GetParam();
-  const std::string missing = c.emulator == Emulator::kQemu ? boot_pc::QemuMissing() : boot_pc::BochsMissing();
+  const std::string missing = c.emulator == Emulator::kQemu ? booted_pc::QemuMissing() : booted_pc::BochsMissing();
   if (!missing.empty()) GTEST_SKIP() << missing;
   Scratch scratch;
   ASSERT_FALSE(scratch.path().empty());
@@ -209,7 +209,7 @@ class BootDiskFont : public ::testing::TestWithParam<FontCase> {};
 // none of them without it (the VGA BIOS's own font is code page 437's).
 TEST_P(BootDiskFont, RussianWordInTheCp866Glyphs) {
   const FontCase& c = GetParam();
-  if (const std::string missing = boot_pc::QemuMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  if (const std::string missing = booted_pc::QemuMissing(); !missing.empty()) GTEST_SKIP() << missing;
   viren_pc::BitmapFont font;
   std::string error;
   ASSERT_TRUE(viren_pc::LoadPsfFont(VIREN_CP866_PSF, font, error)) << error;
@@ -221,7 +221,7 @@ TEST_P(BootDiskFont, RussianWordInTheCp866Glyphs) {
   if (!c.loader) {
     ASSERT_EQ(DropFontLoader(image, scratch.path()), "");
   }
-  auto pc = boot_pc::StartQemu(image, Disk::kFloppy, scratch.path(), error);
+  auto pc = booted_pc::StartQemu(image, Disk::kFloppy, scratch.path(), error);
   ASSERT_NE(pc, nullptr) << error;
   Page page;
   ASSERT_TRUE(pc->RunUntil(IsStartMenu, page)) << page.Printed() << pc->Diagnosis();
@@ -235,7 +235,7 @@ TEST_P(BootDiskFont, RussianWordInTheCp866Glyphs) {
     ASSERT_EQ(page.Attribute(cell, row) & 0x80, 0) << "a blinking cell at column " << cell;
   }
   const fs::path dump = scratch.path() / "screen.ppm";
-  ASSERT_TRUE(boot_pc::QemuScreenDump(*pc, dump)) << pc->Diagnosis();
+  ASSERT_TRUE(booted_pc::QemuScreenDump(*pc, dump)) << pc->Diagnosis();
   Picture screen;
   ASSERT_TRUE(ReadPpm(dump, screen));
   ASSERT_EQ(screen.height, 25 * 16) << "not the 80 x 25 text mode of 16 rows a character";

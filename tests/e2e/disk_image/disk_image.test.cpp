@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/command.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/cp866.h"
 #include "testbed/machines/dosbox.h"
 #include "testbed/machines/dos_harness_machine.h"
@@ -18,9 +19,6 @@
 #include "testbed/run/run_folder.h"
 #include "testbed/dos_harness/case_format.h"
 
-#ifndef VIREN_SOURCE_DIR
-#error "VIREN_SOURCE_DIR must name the source tree"
-#endif
 #ifndef PCI_FULL_DATABASE
 #error "PCI_FULL_DATABASE must name the full database (empty without the public list)"
 #endif
@@ -64,7 +62,7 @@ class DosBoxFromImage : public run::DosHarnessMachine {
                    std::string& error) const override {
     const fs::path image = prepared.root / "viren.img";
     const std::string disk = image.string() + (hardDisk_ ? kPartitionOffset : "");
-    const std::string makeDisk = test_support::ShellQuoted(VIREN_SOURCE_DIR "/tools/make-disk") + " " +
+    const std::string makeDisk = test_support::ShellQuoted(test_support::SourcePath("tools/make-disk")) + " " +
                                  (hardDisk_ ? "--hard-disk " : "") + "--dist " +
                                  test_support::ShellQuoted(prepared.drive.string()) + " " +
                                  test_support::ShellQuoted(image.string());

@@ -12,10 +12,7 @@
 #include "testbed/machines/dosbox.h"
 #include "testbed/run/files.h"
 #include "tests/support/command.h"
-
-#ifndef VIREN_SOURCE_DIR
-#error "VIREN_SOURCE_DIR must name the source tree"
-#endif
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -51,7 +48,7 @@ class DosboxRunInDosbox : public ::testing::Test {
 };
 
 TEST_F(DosboxRunInDosbox, ARunOfOursHasCodePage866AndLeavesHomeAndTerminalAlone) {
-  const int status = Run("env VIREN_DOSBOX_COMMAND=RUN.BAT '" VIREN_SOURCE_DIR "/tools/dosbox-run' dist");
+  const int status = Run("env VIREN_DOSBOX_COMMAND=RUN.BAT " + test_support::ShellQuoted(test_support::SourcePath("tools/dosbox-run")) + " dist");
   EXPECT_EQ(status, 0) << ReadFile(folder_ / "stderr.txt");
   const std::string answer = ReadFile(folder_ / "out/CP.TXT");
   EXPECT_EQ(answer.rfind("active 866 ", 0), 0u) << "DOS answered: " << answer;

@@ -19,17 +19,14 @@
 
 #include "testbed/run/files.h"
 #include "tests/support/command.h"
-
-#ifndef VIREN_SOURCE_DIR
-#error "VIREN_SOURCE_DIR must name the source tree"
-#endif
+#include "tests/support/source_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using run::ReadFile;
 
-constexpr char kScript[] = VIREN_SOURCE_DIR "/tools/dosbox-run";
+const std::string kScript = test_support::SourcePath("tools/dosbox-run");
 
 // The stand-in: takes the folder from the `mount c "FOLDER"` line of the file after
 // -conf, writes it to mounted.txt, copies it to seen/ and the configuration to
@@ -97,7 +94,7 @@ class DosboxRun : public ::testing::Test {
       setenv("DISPLAY", displayName_.c_str(), 1);
       setenv("STAND_IN_LOG", (folder_ / "log").c_str(), 1);
       setenv("STAND_IN_WAIT", wait.c_str(), 1);
-      execl(kScript, kScript, (folder_ / "dist").c_str(), static_cast<char*>(nullptr));
+      execl(kScript.c_str(), kScript.c_str(), (folder_ / "dist").c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     return pid;

@@ -14,10 +14,7 @@
 
 #include "testbed/run/files.h"
 #include "tests/support/command.h"
-
-#ifndef VIREN_SOURCE_DIR
-#error "VIREN_SOURCE_DIR must name the source tree"
-#endif
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -64,7 +61,7 @@ class MakeDisk : public ::testing::Test {
 
   // The script with `arguments`, run in the scratch folder.
   Outcome MakeDiskIn(const std::string& arguments) {
-    return RunIn(folder_, "'" VIREN_SOURCE_DIR "/tools/make-disk' " + arguments);
+    return RunIn(folder_, test_support::ShellQuoted(test_support::SourcePath("tools/make-disk")) + " " + arguments);
   }
   Outcome Mtools(const std::string& command) { return RunIn(folder_, "MTOOLS_SKIP_CHECK=1 " + command); }
 
@@ -164,7 +161,7 @@ TEST_F(MakeDisk, HardDiskHoldsTheInstallationOnAnActiveFat16Partition) {
 }
 
 // FreeDOS's floppy, whose kernel, shell and boot sector the bootable images take.
-const fs::path kFreeDosFloppy = fs::path(VIREN_SOURCE_DIR) / "testbed/freedos/freedos722.img";
+const fs::path kFreeDosFloppy = test_support::SourcePath("testbed/freedos/freedos722.img");
 
 // The boot sector's code: all of it but the parameter block (bytes 3 to 61), which
 // mformat writes for the disk it formats.

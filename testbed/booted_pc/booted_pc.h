@@ -2,8 +2,9 @@
 // QEMU with SeaBIOS, or Bochs with its own BIOS, each without a window. A test waits
 // for a text page, presses keys and reads the screen as the user sees it.
 //
-// Unlike the test bed's machines (testbed/machines), nothing runs a harness here: the
-// image boots as a user's PC would, and the screen is all there is to read.
+// Not a run::Machine (testbed/machines): nothing runs a harness here, the image boots
+// as a user's PC would, and the screen is all there is to read. The emulators are
+// started as the machines start them (testbed/emulators).
 #pragma once
 
 #include <sys/types.h>
@@ -14,7 +15,7 @@
 #include <memory>
 #include <string>
 
-namespace boot_pc {
+namespace booted_pc {
 
 // The colour text page at B800:0000: 80 x 25 cells of character then attribute.
 struct Page {
@@ -86,4 +87,4 @@ std::unique_ptr<Pc> StartBochs(const std::filesystem::path& image, Disk disk, co
 // PPM file; false when QEMU did not write one.
 bool QemuScreenDump(Pc& pc, const std::filesystem::path& ppm);
 
-}  // namespace boot_pc
+}  // namespace booted_pc

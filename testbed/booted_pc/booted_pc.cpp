@@ -1,33 +1,31 @@
-#include "tests/support/boot_pc.h"
+#include "testbed/booted_pc/booted_pc.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
 #include <vector>
 
 #include "platform/host/cp866.h"
+#include "testbed/emulators/bochs.h"
+#include "testbed/emulators/qemu.h"
+#include "testbed/emulators/qmp.h"
 #include "testbed/machines/dos_harness_machine.h"
+#include "testbed/run/files.h"
 #include "testbed/run/spawn.h"
-#include "tests/support/command.h"
 
 #ifndef VIREN_SOURCE_DIR
 #error "VIREN_SOURCE_DIR must name the source tree"
 #endif
 
-namespace boot_pc {
+namespace booted_pc {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -42,16 +40,8 @@ constexpr size_t kPageBytes = kColumns * kRows * 2;
 // what a boot takes on an idle machine, for runs side by side under load.
 constexpr auto kWaitLimit = std::chrono::seconds(240);
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out);
-}
+using run::ReadFile;
+using run::WriteFile;
 
 bool CopyImage(const fs::path& image, const fs::path& copy, std::string& error) {
   std::error_code failure;
@@ -67,12 +57,16 @@ constexpr int kSectors = 63;
 
 // ---- QEMU, through QMP on a Unix socket. ----
 
+// QMP's answers come within this; QEMU's socket is there within kQmpConnectLimit.
+constexpr auto kQmpAnswerLimit = std::chrono::seconds(20);
+constexpr auto kQmpConnectLimit = std::chrono::seconds(10);
+
 class QemuPc : public Pc {
  public:
   ~QemuPc() override {
-    if (fd_ >= 0) {
-      Execute({{"execute", "quit"}});
-      close(fd_);
+    if (qmp_.connected()) {
+      qmp_.Execute({{"execute", "quit"}});
+      qmp_.Close();
     }
     if (pid_ > 0) {
       for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
@@ -89,14 +83,10 @@ class QemuPc : public Pc {
     if (!CopyImage(image, copy, error)) return false;
     const fs::path socketPath = folder / "qmp.sock";
     run::SpawnRequest request;
-    request.argv = {"qemu-system-i386", "-machine", "pc", "-cpu", "pentium", "-m", "16",
-                    "-nodefaults", "-display", "none", "-vga", "std",
-                    // Virtual time by instruction count (no hangs under load); the
-                    // real-time clock starts at midnight of the virtual clock, so the
-                    // BIOS's tick count is the time since power-on.
-                    "-icount", idleInRealTime ? "shift=4,sleep=on" : "shift=4,sleep=off",
-                    "-rtc", "base=2000-01-01T00:00:00,clock=vm",
-                    "-no-reboot", "-qmp", "unix:" + socketPath.string() + ",server=on,wait=off"};
+    request.argv = emulators::QemuPcArguments(socketPath, idleInRealTime);
+    // Its standard VGA; the real-time clock starts at midnight of the virtual clock, so
+    // the BIOS's tick count is the time since power-on.
+    request.argv.insert(request.argv.end(), {"-vga", "std", "-rtc", "base=2000-01-01T00:00:00,clock=vm"});
     if (disk == Disk::kFloppy) {
       request.argv.insert(request.argv.end(),
                           {"-drive", "file=" + copy.string() + ",format=raw,if=floppy", "-boot", "a"});
@@ -108,11 +98,11 @@ class QemuPc : public Pc {
     request.output = (folder / "qemu.out").string();
     pid_ = run::Spawn(request, error);
     if (pid_ < 0) return false;
-    for (int attempt = 0; attempt < 200 && !Connect(socketPath); ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!qmp_.Connect(socketPath, kQmpConnectLimit)) {
+      error = "no QMP connection to QEMU: " + ReadFile(folder / "qemu.out");
+      return false;
     }
-    if (fd_ < 0) error = "no QMP connection to QEMU: " + ReadFile(folder / "qemu.out");
-    return fd_ >= 0;
+    return true;
   }
 
   bool RunUntil(const std::function<bool(const Page&)>& ready, Page& last) override {
@@ -133,7 +123,7 @@ class QemuPc : public Pc {
   void Press(Key key) override {
     const char* code = key == Key::kEnter ? "ret" : "spc";
     json keys = json::array({json{{"type", "qcode"}, {"data", code}}});
-    Execute({{"execute", "send-key"}, {"arguments", {{"keys", keys}}}});
+    qmp_.Execute({{"execute", "send-key"}, {"arguments", {{"keys", keys}}}});
   }
 
   // The BIOS tick count at 0040:006Ch, 1,193,180 / 65,536 ticks a second, counted on
@@ -155,82 +145,25 @@ class QemuPc : public Pc {
   bool ScreenDump(const fs::path& ppm) {
     std::error_code ignored;
     fs::remove(ppm, ignored);
-    return Execute({{"execute", "screendump"}, {"arguments", {{"filename", ppm.string()}}}}) && fs::exists(ppm);
+    return qmp_.Execute({{"execute", "screendump"}, {"arguments", {{"filename", ppm.string()}}}}) && fs::exists(ppm);
   }
 
  private:
   Page ReadMemory(uint32_t address, size_t size) {
-    const fs::path dump = folder_ / "memory.bin";
-    std::error_code ignored;
-    fs::remove(dump, ignored);
     Page page;
-    if (Execute({{"execute", "pmemsave"},
-                 {"arguments", {{"val", address}, {"size", size}, {"filename", dump.string()}}}})) {
-      page.bytes = ReadFile(dump);
-    }
+    qmp_.ReadMemory(address, size, folder_ / "memory.bin", page.bytes);
     return page;
-  }
-
-  bool Connect(const fs::path& socketPath) {
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = socketPath.string();
-    if (fd_ >= 0 && path.size() < sizeof address.sun_path) {
-      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-      json greeting;
-      if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ReadMessage(greeting) &&
-          greeting.contains("QMP") && Execute({{"execute", "qmp_capabilities"}})) {
-        return true;
-      }
-    }
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    buffer_.clear();
-    return false;
-  }
-
-  bool Execute(const json& command, json* answer = nullptr) {
-    const std::string text = command.dump() + "\n";
-    if (fd_ < 0 || write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
-    for (json message; ReadMessage(message);) {
-      if (message.contains("event")) continue;
-      if (!message.contains("return")) return false;
-      if (answer != nullptr) *answer = message["return"];
-      return true;
-    }
-    return false;
-  }
-
-  bool ReadMessage(json& message) {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    for (;;) {
-      if (const size_t end = buffer_.find('\n'); end != std::string::npos) {
-        message = json::parse(buffer_.substr(0, end), nullptr, false);
-        buffer_.erase(0, end + 1);
-        return !message.is_discarded();
-      }
-      pollfd waiting{fd_, POLLIN, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0 || poll(&waiting, 1, static_cast<int>(left)) <= 0) return false;
-      char chunk[4096];
-      const ssize_t got = read(fd_, chunk, sizeof chunk);
-      if (got <= 0) return false;
-      buffer_.append(chunk, static_cast<size_t>(got));
-    }
   }
 
   fs::path folder_;
   pid_t pid_ = -1;
-  int fd_ = -1;
-  std::string buffer_;
+  emulators::Qmp qmp_{kQmpAnswerLimit};
   uint32_t lastTicks_ = 0;  // the BIOS's count before POST
   uint64_t ticks_ = 0;
 };
 
 // ---- Bochs, through its debugger on standard input. ----
 
-constexpr long kBochsIps = 10'000'000;
 // A wait for a page gives up after this many instructions: 100 s of emulated time.
 constexpr long kBochsInstructionLimit = 1'000'000'000;
 
@@ -245,33 +178,22 @@ class BochsPc : public Pc {
     }
     if (pid_ > 0) {
       for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
+        screen_.Drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       kill(pid_, SIGKILL);  // it ignores SIGTERM
       waitpid(pid_, nullptr, 0);
     }
     if (out_ >= 0) close(out_);
-    if (keys_ >= 0) close(keys_);
   }
 
   bool Start(const fs::path& image, Disk disk, const fs::path& folder, std::string& error) {
     folder_ = folder;
     const fs::path copy = folder / "disk.img";
     if (!CopyImage(image, copy, error)) return false;
-    std::string config =
-        "megs: 16\n"
-        "cpu: model=pentium, ips=" + std::to_string(kBochsIps) + "\n"
-        // Emulated time is the instruction count: runs repeat tick for tick.
-        "clock: sync=none, time0=946684800\n"
-        "romimage: file=/usr/share/bochs/BIOS-bochs-latest\n"
-        "vgaromimage: file=/usr/share/bochs/VGABIOS-lgpl-latest\n"
-        "pci: enabled=1, chipset=i440fx, slot1=pcivga\n"
-        "display_library: term\n"
-        "speaker: enabled=0\n"
-        "log: bochs.log\n"
-        "panic: action=fatal\n"
-        "error: action=report\n"
-        "info: action=ignore\n";
+    std::string config = emulators::BochsrcFor({"pcivga"}) +
+                         "panic: action=fatal\n"
+                         "error: action=report\n";
     if (disk == Disk::kFloppy) {
       config += "floppya: 1_44=" + copy.string() + ", status=inserted\nboot: floppy\n";
     } else {
@@ -283,43 +205,34 @@ class BochsPc : public Pc {
       error = "cannot write bochsrc";
       return false;
     }
-    // Everything the child needs is made before the fork.
-    const std::string rc = (folder / "bochsrc").string();
-    std::vector<std::string> args = {"bochs", "-q", "-unlock", "-f", rc};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const std::string place = folder.string();
+    // The debugger reads its commands from a pipe and answers on another, with the
+    // display's messages.
     int input[2], output[2];
-    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
+    if (pipe2(input, O_CLOEXEC) != 0) {
       error = "no pipe";
       return false;
     }
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);  // it ignores SIGTERM; it never outlives the test
-      dup2(input[0], 0);
-      dup2(output[1], 1);
-      dup2(output[1], 2);
-      if (chdir(place.c_str()) != 0) _exit(127);
-      setenv("TERM", "xterm", 1);  // its display: a terminal of its own, no window
-      execvp(argv[0], argv.data());
-      _exit(127);
+    if (pipe2(output, O_CLOEXEC) != 0) {
+      close(input[0]);
+      close(input[1]);
+      error = "no pipe";
+      return false;
     }
+    run::SpawnRequest request = emulators::BochsRequest(folder, "");
+    request.input = input[0];
+    request.outputDescriptor = output[1];
+    pid_ = run::Spawn(request, error);
     close(input[0]);
     close(output[1]);
     in_ = input[1];
     out_ = output[0];
-    if (pid_ < 0 || !WaitForPrompt()) {
+    if (pid_ < 0) return false;
+    if (!WaitForPrompt()) {
       error = "Bochs did not start: " + output_;
       return false;
     }
-    std::smatch screen;
-    if (std::regex_search(output_, screen, std::regex("connected to screen \"([^\"]+)\""))) {
-      keys_ = open(screen[1].str().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    }
-    if (keys_ < 0) error = "no terminal of Bochs's display for the keys: " + output_;
-    return keys_ >= 0;
+    if (!screen_.found()) error = "no terminal of Bochs's display for the keys: " + output_;
+    return screen_.found();
   }
 
   bool RunUntil(const std::function<bool(const Page&)>& ready, Page& last) override {
@@ -338,10 +251,7 @@ class BochsPc : public Pc {
 
   // A byte to the display's terminal, which the display reads as a key as the
   // machine runs on (a line feed is Enter).
-  void Press(Key key) override {
-    const char byte = key == Key::kEnter ? '\n' : ' ';
-    [[maybe_unused]] ssize_t ignored = write(keys_, &byte, 1);
-  }
+  void Press(Key key) override { screen_.Press(key == Key::kEnter ? '\n' : ' '); }
 
   double Seconds() override {
     if (!Command("ptime")) return -1;
@@ -349,7 +259,7 @@ class BochsPc : public Pc {
     std::smatch ticks;
     const std::string tail = at == std::string::npos ? "" : output_.substr(at);
     if (!std::regex_search(tail, ticks, std::regex("^ptime: ([0-9]+)"))) return -1;
-    return static_cast<double>(std::stoll(ticks[1].str())) / kBochsIps;
+    return static_cast<double>(std::stoll(ticks[1].str())) / emulators::kBochsInstructionsPerSecond;
   }
 
   std::string Diagnosis() override {
@@ -373,14 +283,18 @@ class BochsPc : public Pc {
     return WaitForPrompt();
   }
 
-  // The debugger's next prompt, "<bochs:N>" with N one more than the last.
+  // The debugger's next prompt, "<bochs:N>" with N one more than the last; the
+  // display's terminal read away meanwhile, once Bochs has named it.
   bool WaitForPrompt() {
     const std::string prompt = "<bochs:" + std::to_string(prompts_ + 1) + ">";
     const auto deadline = Clock::now() + kWaitLimit;
     while (output_.find(prompt, scanned_) == std::string::npos) {
-      pollfd waiting{out_, POLLIN, 0};
+      screen_.Find(output_);
+      pollfd waiting[2] = {{out_, POLLIN, 0}, {screen_.fd(), POLLIN, 0}};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0 || poll(&waiting, 1, static_cast<int>(left)) <= 0) return false;
+      if (left <= 0 || poll(waiting, screen_.found() ? 2 : 1, static_cast<int>(left)) <= 0) return false;
+      screen_.Drain();
+      if ((waiting[0].revents & (POLLIN | POLLHUP)) == 0) continue;
       char chunk[4096];
       const ssize_t got = read(out_, chunk, sizeof chunk);
       if (got <= 0) return false;
@@ -388,6 +302,7 @@ class BochsPc : public Pc {
     }
     scanned_ = output_.find(prompt, scanned_) + prompt.size();
     ++prompts_;
+    screen_.Find(output_);
     return true;
   }
 
@@ -396,7 +311,7 @@ class BochsPc : public Pc {
   pid_t pid_ = -1;
   int in_ = -1;
   int out_ = -1;
-  int keys_ = -1;
+  emulators::BochsScreen screen_;
   std::string output_;
   size_t scanned_ = 0;
   int prompts_ = 0;
@@ -437,32 +352,27 @@ std::string Page::Printed() const {
 }
 
 fs::path MakeBootImage(Disk disk, const fs::path& folder, std::string& error) {
-  const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
   const fs::path dos = run::DosHarnessMachine::DosBuild();
   const fs::path image = folder / "viren.img";
-  const auto made = test_support::RunCommand(
-      quoted(fs::path(VIREN_SOURCE_DIR) / "tools" / "make-disk") + " --bootable " +
-      (disk == Disk::kHardDisk ? "--hard-disk " : "") + "--dist " + quoted(dos / "dist") + " --mbr " +
-      quoted(dos / "boot" / "MBR.BIN") + " " + quoted(image) + " </dev/null 2>&1");
-  if (made.status != 0) {
-    error = "make-disk failed: " + made.output;
+  const fs::path output = folder / "make-disk.out";
+  run::SpawnRequest request;
+  request.argv = {(fs::path(VIREN_SOURCE_DIR) / "tools" / "make-disk").string(), "--bootable"};
+  if (disk == Disk::kHardDisk) request.argv.push_back("--hard-disk");
+  request.argv.insert(request.argv.end(), {"--dist", (dos / "dist").string(), "--mbr",
+                                           (dos / "boot" / "MBR.BIN").string(), image.string()});
+  request.output = output.string();
+  const pid_t pid = run::Spawn(request, error);
+  if (pid < 0) return {};
+  if (run::WaitForExit(pid) != 0) {
+    error = "make-disk failed: " + ReadFile(output);
     return {};
   }
   return image;
 }
 
-std::string QemuMissing() {
-  return run::OnPath("qemu-system-i386") ? "" : "qemu-system-i386 is not installed (scripts/setup-machine installs it)";
-}
+std::string QemuMissing() { return emulators::QemuMissing(); }
 
-std::string BochsMissing() {
-  if (!run::OnPath("bochs")) return "bochs is not installed (scripts/setup-machine installs it)";
-  std::error_code ignored;
-  for (const char* rom : {"/usr/share/bochs/BIOS-bochs-latest", "/usr/share/bochs/VGABIOS-lgpl-latest"}) {
-    if (!fs::exists(rom, ignored)) return std::string("no ") + rom + " (packages bochsbios, vgabios)";
-  }
-  return "";
-}
+std::string BochsMissing() { return emulators::BochsMissing(); }
 
 std::unique_ptr<Pc> StartQemu(const fs::path& image, Disk disk, const fs::path& folder, std::string& error,
                               bool idleInRealTime) {
@@ -483,4 +393,4 @@ bool QemuScreenDump(Pc& pc, const fs::path& ppm) {
   return qemu != nullptr && qemu->ScreenDump(ppm);
 }
 
-}  // namespace boot_pc
+}  // namespace booted_pc
