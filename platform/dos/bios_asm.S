@@ -9,16 +9,13 @@
  * it. EBX, ESI, EDI, EBP, DS and ES are preserved for the compiler; the direction
  * flag is clear on return.
  */
+#include "platform/dos/compiler_registers.inc"
+
     .code16
     .section .text.viren_bios_call, "ax", @progbits
     .globl viren_bios_call
 viren_bios_call:
-    pushl %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    pushw %ds
-    pushw %es
+    SAVE_COMPILER_REGISTERS
     movl 24(%esp), %ebp         /* regs */
     pushl %ebp
     movl 0(%ebp), %eax
@@ -45,12 +42,7 @@ viren_bios_call:
     andb $1, %ah
     movb %ah, 25(%ebp)
     popl %ebp
-    popw %es
-    popw %ds
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
+    RESTORE_COMPILER_REGISTERS
     cld
     retl
 
@@ -74,12 +66,7 @@ viren_bios_int\vector:
     .section .text.viren_bios_load_font, "ax", @progbits
     .globl viren_bios_load_font
 viren_bios_load_font:
-    pushl %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    pushw %ds
-    pushw %es
+    SAVE_COMPILER_REGISTERS
     movzwl %sp, %esp
     movw 24(%esp), %bp          /* glyphs */
     movw 28(%esp), %cx          /* count */
@@ -91,12 +78,7 @@ viren_bios_load_font:
     movw $0x1110, %ax
     int $0x10
     movzwl %sp, %esp
-    popw %es
-    popw %ds
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
+    RESTORE_COMPILER_REGISTERS
     cld
     retl
 

@@ -6,16 +6,13 @@
  * with the child's values. So everything the compiler relies on is saved here, and
  * ESP's high half is cleared before the stack is used with 32-bit addressing.
  */
+#include "platform/dos/compiler_registers.inc"
+
     .code16
     .section .text.viren_dos_exec, "ax", @progbits
     .globl viren_dos_exec
 viren_dos_exec:
-    pushl %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    pushw %ds
-    pushw %es
+    SAVE_COMPILER_REGISTERS
     pushw %fs
     pushw %gs
     movl 28(%esp), %edx         /* program */
@@ -31,12 +28,7 @@ viren_dos_exec:
 1:  movzwl %ax, %eax
     popw %gs
     popw %fs
-    popw %es
-    popw %ds
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
+    RESTORE_COMPILER_REGISTERS
     retl
 
     .section .note.GNU-stack, "", @progbits
