@@ -279,23 +279,21 @@ std::vector<vpc::ProgramRun> ProgramRuns(const run::RunResult& result) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  Options options = ParseOptions(argc, argv);
-  const run::Machine* machine = FindMachine(options.machine);
-  if (!machine) {
-    std::string known;
-    for (const std::string& name : run::MachineNames()) {
-      std::string lower = name;
-      for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-      if (name != "VirtualPc") known += (known.empty() ? "" : ", ") + lower;
-    }
-    Fail("--machine " + options.machine + ": no such DOS machine in this build (there is: " + known + ")");
+// The machine --machine names; a usage error for a name this build has not.
+const run::Machine& ChosenMachine(const std::string& name) {
+  if (const run::Machine* machine = FindMachine(name)) return *machine;
+  std::string known;
+  for (const std::string& registered : run::MachineNames()) {
+    std::string lower = registered;
+    for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    if (registered != "VirtualPc") known += (known.empty() ? "" : ", ") + lower;
   }
-  if (std::string missing = machine->Missing(); !missing.empty()) {
-    fprintf(stderr, "dos-run: %s cannot run here: %s\n", Shown(*machine).c_str(), missing.c_str());
-    return kMachineStatus;
-  }
-  viren_pc::BitmapFont font;
+  Fail("--machine " + name + ": no such DOS machine in this build (there is: " + known + ")");
+}
+
+// Refuses output files that cannot be written before anything runs; loads the
+// screenshot's font.
+void CheckOutputs(const Options& options, viren_pc::BitmapFont& font) {
   std::string error;
   if (!options.screenshot.empty()) {
     if (std::string problem = OutputProblem(options.screenshot); !problem.empty()) Fail("--screenshot: " + problem);
@@ -304,24 +302,27 @@ int main(int argc, char** argv) {
   if (!options.text.empty()) {
     if (std::string problem = OutputProblem(options.text); !problem.empty()) Fail("--text: " + problem);
   }
+}
 
-  // Every folder the machine makes goes under one of dos-run's own, which goes
-  // however dos-run ends: a signal waits here while the run goes on in a thread.
+// Runs the scenario with every folder the machine makes under one of dos-run's own,
+// which goes however dos-run ends: a signal waits here while the run goes on in a
+// thread. Returns the signal that stopped the run (0: none), or -1 when the run
+// could not be set up (said on standard error).
+int RunUnderStop(const run::Machine& machine, const run::Scenario& scenario, run::RunResult& result) {
   const fs::path scratch = run::ScratchFolder("dos-run");
   if (scratch.empty()) {
     fprintf(stderr, "dos-run: cannot make a temporary folder (%s)\n", strerror(errno));
-    return kMachineStatus;
+    return -1;
   }
   setenv("TMPDIR", scratch.c_str(), 1);
   if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     fprintf(stderr, "dos-run: cannot make a pipe (%s)\n", strerror(errno));
-    return kMachineStatus;
+    return -1;
   }
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, NoteStop);
-  run::RunResult result;
   std::atomic<bool> done{false};
   std::thread worker([&] {
-    result = machine->Run(options.scenario);
+    result = machine.Run(scenario);
     done = true;
   });
   // Once stopped, every program in the folder is killed until the run has ended:
@@ -343,7 +344,105 @@ int main(int argc, char** argv) {
   }
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
-  if (stopSignal) {
+  return stopSignal;
+}
+
+// The page asked for (the last, or that of --wait) as text on standard output or
+// into --text, and as a PNG into --screenshot. Returns the exit status so far.
+int ShowPage(const Options& options, const run::RunResult& result, const viren_pc::BitmapFont& font) {
+  int status = result.exitCode & 0xFF;
+  const run::Page* shown = &result.finalPage;
+  if (options.wait) {
+    if (options.wait > static_cast<int>(result.waits.size())) {
+      fprintf(stderr, "dos-run: --wait %d: the run had %d key wait%s (and kept the page of %zu)\n", options.wait,
+              result.keyWaits, result.keyWaits == 1 ? "" : "s", result.waits.size());
+      return kMachineStatus;
+    }
+    shown = &result.waits[static_cast<size_t>(options.wait - 1)];
+  }
+  const std::string text = PageText(*shown);
+  if (options.text.empty()) {
+    fputs(text.c_str(), stdout);
+  } else if (!(std::ofstream(options.text, std::ios::binary) << text)) {
+    fprintf(stderr, "dos-run: --text: cannot write %s\n", options.text.c_str());
+    status = kMachineStatus;
+  }
+  if (!options.screenshot.empty()) {
+    viren_pc::TextPage cells;
+    std::copy(shown->cells.begin(), shown->cells.end(), cells.begin());
+    // The harness logs the border at key waits only; the page at the end is framed in black.
+    const uint8_t border = static_cast<uint8_t>(options.wait ? shown->border : 0);
+    std::string error;
+    if (!viren_pc::WritePng(options.screenshot, viren_pc::RenderPage(cells, border, font), error)) {
+      fprintf(stderr, "dos-run: --screenshot: %s\n", error.c_str());
+      status = kMachineStatus;
+    }
+  }
+  return status;
+}
+
+// How the key script went, as viren-pc's summary tells it. Each key wait takes one
+// entry of the script, peeks none: the wait after the last entry is where it ran out.
+viren_pc::KeyScriptState KeyScriptOf(const std::string& script, const run::RunResult& result) {
+  viren_pc::KeyScriptState keys;
+  std::vector<uint16_t> codes;
+  std::string keyError;
+  viren_pc::ParseKeyScript(script, codes, keyError);
+  keys.keys = static_cast<int>(codes.size());
+  keys.exhausted = result.keysExhausted;
+  keys.unread = std::max(0, keys.keys - result.keyWaits);
+  if (result.keysExhausted && result.keyWaits > keys.keys) {
+    keys.exhaustedWait = static_cast<uint32_t>(keys.keys + 1);
+    if (keys.exhaustedWait <= result.waits.size()) keys.exhaustedProgram = result.waits[keys.exhaustedWait - 1].program;
+  }
+  return keys;
+}
+
+// A run-time error report on a page that no program's end explains (one of a
+// program the harness did not keep), named with its page.
+void PrintUnexplainedReport(const run::RunResult& result) {
+  std::vector<const run::Page*> pages;
+  for (const run::Page& page : result.waits) pages.push_back(&page);
+  pages.push_back(&result.finalPage);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const std::string report =
+        viren_pc::AnyRuntimeErrorReport(std::vector<uint8_t>(pages[i]->cells.begin(), pages[i]->cells.end()));
+    if (report.empty()) continue;
+    const std::string where = i + 1 < pages.size() ? "the page at key wait " + std::to_string(i + 1) : "the page at the end";
+    fprintf(stderr, "dos-run: %s shows: %s\n", where.c_str(), report.c_str());
+    return;
+  }
+}
+
+// The summary, as viren-pc's: each program the harness saw with its tail and how it
+// ended, the key script, and a run-time error report on any page.
+void PrintSummary(const run::Machine& machine, const Options& options, const run::RunResult& result) {
+  fflush(stdout);  // the page before the summary, where both go to one terminal or file
+  const std::vector<vpc::ProgramRun> runs = ProgramRuns(result);
+  const viren_pc::KeyScriptState keys = KeyScriptOf(options.scenario.keys, result);
+  fputs(viren_pc::RunSummary(runs, static_cast<int>(runs.size()) + result.droppedChildren, keys, "dos-run").c_str(),
+        stderr);
+  fprintf(stderr, "dos-run: on %s, %d key wait%s%s\n", Shown(machine).c_str(), result.keyWaits,
+          result.keyWaits == 1 ? "" : "s", result.forced ? "; the harness ended a program that kept waiting" : "");
+  bool reported = false;
+  for (const vpc::ProgramRun& run : runs) reported = reported || viren_pc::Outcome(run).find("Runtime error") != std::string::npos;
+  if (!reported) PrintUnexplainedReport(result);
+}
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  const run::Machine& machine = ChosenMachine(options.machine);
+  if (std::string missing = machine.Missing(); !missing.empty()) {
+    fprintf(stderr, "dos-run: %s cannot run here: %s\n", Shown(machine).c_str(), missing.c_str());
+    return kMachineStatus;
+  }
+  viren_pc::BitmapFont font;
+  CheckOutputs(options, font);
+
+  run::RunResult result;
+  const int stopSignal = RunUnderStop(machine, options.scenario, result);
+  if (stopSignal < 0) return kMachineStatus;
+  if (stopSignal > 0) {
     fprintf(stderr, "dos-run: stopped by signal %d (%s)\n", stopSignal, strsignal(stopSignal));
     std::signal(stopSignal, SIG_DFL);
     raise(stopSignal);
@@ -352,84 +451,16 @@ int main(int argc, char** argv) {
 
   const std::string& program = options.scenario.program;
   if (!result.completed) {
-    fprintf(stderr, "dos-run: %s could not run %s: %s\n", Shown(*machine).c_str(), program.c_str(),
+    fprintf(stderr, "dos-run: %s could not run %s: %s\n", Shown(machine).c_str(), program.c_str(),
             result.error.c_str());
     return kMachineStatus;
   }
   if (result.execError) {
-    fprintf(stderr, "dos-run: %s: %s did not start (DOS error %d)\n", Shown(*machine).c_str(), program.c_str(),
+    fprintf(stderr, "dos-run: %s: %s did not start (DOS error %d)\n", Shown(machine).c_str(), program.c_str(),
             result.execError);
     return kNotStartedStatus;
   }
-
-  int status = result.exitCode & 0xFF;
-  const run::Page* shown = &result.finalPage;
-  if (options.wait) {
-    if (options.wait > static_cast<int>(result.waits.size())) {
-      fprintf(stderr, "dos-run: --wait %d: the run had %d key wait%s (and kept the page of %zu)\n", options.wait,
-              result.keyWaits, result.keyWaits == 1 ? "" : "s", result.waits.size());
-      status = kMachineStatus;
-      shown = nullptr;
-    } else {
-      shown = &result.waits[static_cast<size_t>(options.wait - 1)];
-    }
-  }
-  if (shown) {
-    const std::string text = PageText(*shown);
-    if (options.text.empty()) {
-      fputs(text.c_str(), stdout);
-    } else if (!(std::ofstream(options.text, std::ios::binary) << text)) {
-      fprintf(stderr, "dos-run: --text: cannot write %s\n", options.text.c_str());
-      status = kMachineStatus;
-    }
-    if (!options.screenshot.empty()) {
-      viren_pc::TextPage cells;
-      std::copy(shown->cells.begin(), shown->cells.end(), cells.begin());
-      // The harness logs the border at key waits only; the page at the end is framed in black.
-      const uint8_t border = static_cast<uint8_t>(options.wait ? shown->border : 0);
-      if (!viren_pc::WritePng(options.screenshot, viren_pc::RenderPage(cells, border, font), error)) {
-        fprintf(stderr, "dos-run: --screenshot: %s\n", error.c_str());
-        status = kMachineStatus;
-      }
-    }
-  }
-
-  // The summary, as viren-pc's: each program the harness saw with its tail and how
-  // it ended, the key script, and a run-time error report on any page.
-  fflush(stdout);  // the page before the summary, where both go to one terminal or file
-  const std::vector<vpc::ProgramRun> runs = ProgramRuns(result);
-  viren_pc::KeyScriptState keys;
-  std::vector<uint16_t> codes;
-  std::string keyError;
-  viren_pc::ParseKeyScript(options.scenario.keys, codes, keyError);
-  keys.keys = static_cast<int>(codes.size());
-  keys.exhausted = result.keysExhausted;
-  // Each key wait takes one entry of the script, peeks none: the wait after the
-  // last entry is where it ran out.
-  keys.unread = std::max(0, keys.keys - result.keyWaits);
-  if (result.keysExhausted && result.keyWaits > keys.keys) {
-    keys.exhaustedWait = static_cast<uint32_t>(keys.keys + 1);
-    if (keys.exhaustedWait <= result.waits.size()) keys.exhaustedProgram = result.waits[keys.exhaustedWait - 1].program;
-  }
-  fputs(viren_pc::RunSummary(runs, static_cast<int>(runs.size()) + result.droppedChildren, keys, "dos-run").c_str(),
-        stderr);
-  fprintf(stderr, "dos-run: on %s, %d key wait%s%s\n", Shown(*machine).c_str(), result.keyWaits,
-          result.keyWaits == 1 ? "" : "s", result.forced ? "; the harness ended a program that kept waiting" : "");
-  bool reported = false;
-  for (const vpc::ProgramRun& run : runs) reported = reported || viren_pc::Outcome(run).find("Runtime error") != std::string::npos;
-  if (!reported) {
-    // A report that no program's end explains (one of a program the harness did not keep).
-    std::vector<const run::Page*> pages;
-    for (const run::Page& page : result.waits) pages.push_back(&page);
-    pages.push_back(&result.finalPage);
-    for (size_t i = 0; i < pages.size(); ++i) {
-      const std::string report =
-          viren_pc::AnyRuntimeErrorReport(std::vector<uint8_t>(pages[i]->cells.begin(), pages[i]->cells.end()));
-      if (report.empty()) continue;
-      const std::string where = i + 1 < pages.size() ? "the page at key wait " + std::to_string(i + 1) : "the page at the end";
-      fprintf(stderr, "dos-run: %s shows: %s\n", where.c_str(), report.c_str());
-      break;
-    }
-  }
+  const int status = ShowPage(options, result, font);
+  PrintSummary(machine, options, result);
   return status;
 }
