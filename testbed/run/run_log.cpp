@@ -2,6 +2,7 @@
 #include "testbed/run/run_log.h"
 
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -86,160 +87,290 @@ Event TraceEvent(const std::string& line) {
   return event;
 }
 
+// One line of the log: its keyword's fields, as words and as hex numbers (0 where
+// a word is none), and the text after the keyword for the records that hold one.
+struct LogLine {
+  std::string text;
+  std::string rest;
+  std::vector<std::string> args;
+  std::vector<uint32_t> numbers;
+};
+
+// The run as the lines read so far left it.
+struct LogReading {
+  const std::string& starter;  // the program the machine started (a child's parent at depth 0)
+  RunResult& result;
+  Page wait;  // the last wait record's timer, border and mode, for the screen after it
+  bool ended = false;
+};
+
+// Reads one record into the reading; false for a record that is not as it should be.
+using RecordReader = bool (*)(const LogLine&, LogReading&);
+
+bool Skip(const LogLine&, LogReading&) { return true; }
+
+bool ReadTrace(const LogLine& line, LogReading& r) {
+  r.result.events.push_back(TraceEvent(line.rest));
+  return true;
+}
+
+bool ReadWait(const LogLine& line, LogReading& r) {
+  ++r.result.keyWaits;
+  // The status read back has the control word's access, mode and BCD bits.
+  r.wait.timer = static_cast<int>(line.numbers[1] & 0x3F);
+  r.wait.border = static_cast<int>(line.numbers[2]);
+  r.wait.videoMode = static_cast<int>(line.numbers[3]);
+  // The children come before the waits in the log.
+  const std::vector<Child>& children = r.result.children;
+  const uint32_t program = line.numbers[4];
+  r.wait.program = program >= 1 && program <= children.size() ? children[program - 1].program : "";
+  r.wait.cursorColumn = 0;
+  r.wait.cursorRow = 0;
+  return true;
+}
+
+bool ReadScreen(const LogLine& line, LogReading& r) {
+  Page page = r.wait;
+  if (!ParsePage(line.args[1], page)) return false;
+  r.result.waits.push_back(page);
+  return true;
+}
+
+// N is decimal: the cursor of the wait just read.
+bool ReadCursor(const LogLine& line, LogReading& r) {
+  std::vector<Page>& waits = r.result.waits;
+  if (waits.empty() || std::to_string(waits.size()) != line.args[0]) return false;
+  waits.back().cursorColumn = static_cast<int>(line.numbers[1]);
+  waits.back().cursorRow = static_cast<int>(line.numbers[2]);
+  return true;
+}
+
+bool ReadPortWrite(const LogLine& line, LogReading& r) {
+  PortWrite write;
+  if (!ParseMaskedBytes(line.args[2], write.program)) return false;
+  write.port = static_cast<int>(line.numbers[0]);
+  write.value = static_cast<int>(line.numbers[1]);
+  r.result.portWrites.push_back(write);
+  return true;
+}
+
+bool ReadDroppedPortWrites(const LogLine& line, LogReading& r) {
+  const size_t kept = r.result.portWrites.size();
+  r.result.error = "the run wrote " + std::to_string(kept + line.numbers[0]) +
+                   " times to the timer's and interrupt controller's ports; the record keeps the first " +
+                   std::to_string(kept);
+  return true;
+}
+
+bool ReadChild(const LogLine& line, LogReading& r) {
+  std::vector<Child>& children = r.result.children;
+  Child child;
+  if (line.numbers[0] != children.size() + 1 || !ParseMaskedBytes(line.args[2], child.program) ||
+      !ParseMaskedBytes(line.args[3], child.tail)) {
+    return false;
+  }
+  child.depth = static_cast<int>(line.numbers[1]);
+  // The parent is the last program started one level up, still running then.
+  child.parent = r.starter;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (it->depth == child.depth - 1) {
+      child.parent = it->program;
+      break;
+    }
+  }
+  children.push_back(child);
+  return true;
+}
+
+// The child that a child-end, child-error, child-signal or child-report names.
+Child* NamedChild(const LogLine& line, LogReading& r) {
+  const uint32_t n = line.numbers[0];
+  return n >= 1 && n <= r.result.children.size() ? &r.result.children[n - 1] : nullptr;
+}
+
+bool ReadChildEnd(const LogLine& line, LogReading& r) {
+  Child* child = NamedChild(line, r);
+  if (child) child->returnCode = static_cast<int>(line.numbers[1]);
+  return child != nullptr;
+}
+
+bool ReadChildError(const LogLine& line, LogReading& r) {
+  Child* child = NamedChild(line, r);
+  if (child) child->execError = static_cast<int>(line.numbers[1]);
+  return child != nullptr;
+}
+
+bool ReadChildSignal(const LogLine& line, LogReading& r) {
+  Child* child = NamedChild(line, r);
+  if (child) child->signal = static_cast<int>(line.numbers[1]);
+  return child != nullptr;
+}
+
+bool ReadChildReport(const LogLine& line, LogReading& r) {
+  Child* child = NamedChild(line, r);
+  return child != nullptr && ParseHexText(line.args[1], child->runtimeErrorReport);
+}
+
+bool ReadReturn(const LogLine& line, LogReading& r) {
+  r.result.exitCode = static_cast<int>(line.numbers[0] & 0xFF);
+  r.result.termination = static_cast<int>(line.numbers[0] >> 8);
+  return true;
+}
+
+bool ReadFinalScreen(const LogLine& line, LogReading& r) { return ParsePage(line.args[0], r.result.finalPage); }
+
+bool ReadVector(const LogLine& line, LogReading& r) {
+  r.result.changedVectors.push_back({static_cast<int>(line.numbers[0]), line.numbers[1], line.numbers[2]});
+  return true;
+}
+
+bool ReadMemory(const LogLine& line, LogReading& r) {
+  r.result.memoryBefore = static_cast<int>(line.numbers[0]);
+  r.result.memoryAfter = static_cast<int>(line.numbers[1]);
+  return true;
+}
+
+bool ReadGuard(const LogLine& line, LogReading& r) {
+  r.result.guardChecked = static_cast<int>(line.numbers[0]);
+  r.result.guardChanged = static_cast<int>(line.numbers[1]);
+  return true;
+}
+
+bool ReadError(const LogLine& line, LogReading& r) {
+  r.result.error = "harness: " + line.rest;
+  return true;
+}
+
+bool ReadEnd(const LogLine&, LogReading& r) {
+  r.ended = true;
+  return true;
+}
+
+// A record whose one field is a number that goes straight into the result.
+template <auto Field>
+bool ReadNumber(const LogLine& line, LogReading& r) {
+  r.result.*Field = static_cast<int>(line.numbers[0]);
+  return true;
+}
+
+template <auto Field>
+bool ReadFlag(const LogLine&, LogReading& r) {
+  r.result.*Field = true;
+  return true;
+}
+
+template <auto Field>
+bool ReadAppend(const LogLine& line, LogReading& r) {
+  (r.result.*Field).push_back(static_cast<int>(line.numbers[0]));
+  return true;
+}
+
+bool ReadFinalBorder(const LogLine& line, LogReading& r) {
+  r.result.finalPage.border = static_cast<int>(line.numbers[0]);
+  return true;
+}
+
+bool ReadFinalTimer(const LogLine& line, LogReading& r) {
+  r.result.finalPage.timer = static_cast<int>(line.numbers[0] & 0x3F);
+  return true;
+}
+
+bool ReadFinalMode(const LogLine& line, LogReading& r) {
+  r.result.finalPage.videoMode = static_cast<int>(line.numbers[0]);
+  return true;
+}
+
+bool ReadBreakFlag(const LogLine& line, LogReading& r) {
+  r.result.biosBreakFlag = line.numbers[0] != 0;
+  return true;
+}
+
+// Every record the log may hold and how it is read. `text`: the record's field is
+// the rest of the line, blanks and all; any other record has exactly its fields.
+struct RecordRule {
+  const run_log::LogRecord& record;
+  RecordReader read;
+  bool text = false;
+};
+
+using namespace run_log;
+const RecordRule kRecordRules[] = {
+    {kLogHarness, Skip},
+    {kLogKey, Skip},
+    {kLogBreak, Skip},
+    {kLogDroppedScreens, Skip},
+    {kLogDroppedBorders, Skip},
+    {kLogTrace, ReadTrace, true},
+    {kLogWait, ReadWait},
+    {kLogScreen, ReadScreen},
+    {kLogCursor, ReadCursor},
+    {kLogFinalBorder, ReadFinalBorder},
+    {kLogKeyRead, ReadAppend<&RunResult::keysRead>},
+    {kLogOut, ReadPortWrite},
+    {kLogDroppedOuts, ReadDroppedPortWrites},
+    {kLogExhausted, ReadFlag<&RunResult::keysExhausted>},
+    {kLogExhaustedPeek, ReadFlag<&RunResult::keysExhausted>},
+    {kLogBorder, ReadAppend<&RunResult::borders>},
+    {kLogForced, ReadFlag<&RunResult::forced>},
+    {kLogChild, ReadChild},
+    {kLogChildEnd, ReadChildEnd},
+    {kLogChildError, ReadChildError},
+    {kLogChildSignal, ReadChildSignal},
+    {kLogChildReport, ReadChildReport},
+    {kLogDroppedChildren, ReadNumber<&RunResult::droppedChildren>},
+    {kLogExecError, ReadNumber<&RunResult::execError>},
+    {kLogReturn, ReadReturn},
+    {kLogFinalTimer, ReadFinalTimer},
+    {kLogFinalBreak, ReadBreakFlag},
+    {kLogStartMode, ReadNumber<&RunResult::startMode>},
+    {kLogFinalMode, ReadFinalMode},
+    {kLogFinalScreen, ReadFinalScreen},
+    {kLogVector, ReadVector},
+    {kLogMemory, ReadMemory},
+    {kLogGuard, ReadGuard},
+    {kLogError, ReadError, true},
+    {kLogEnd, ReadEnd},
+};
+
+LogLine SplitLine(const std::string& text, std::string& keyword) {
+  LogLine line;
+  line.text = text;
+  std::stringstream words(text);
+  words >> keyword;
+  if (text.size() > keyword.size()) line.rest = text.substr(keyword.size() + 1);
+  for (std::string word; words >> word;) line.args.push_back(word);
+  for (const std::string& arg : line.args) {
+    uint32_t value = 0;
+    line.numbers.push_back(ParseHex(arg, value) ? value : 0);
+  }
+  return line;
+}
+
 }  // namespace
 
 bool ParseRunLog(const std::string& log, const std::string& starter, RunResult& result) {
-  using namespace run_log;
   std::stringstream lines(log);
-  bool ended = false;
-  Page wait;  // the wait record's timer, border and mode, for the screen after it
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::stringstream words(line);
+  LogReading reading{starter, result, Page{}, false};
+  for (std::string text; std::getline(lines, text);) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
     std::string keyword;
-    words >> keyword;
-    std::vector<std::string> args;
-    for (std::string word; words >> word;) args.push_back(word);
-    std::vector<uint32_t> numbers;
-    for (const std::string& arg : args) {
-      uint32_t value = 0;
-      numbers.push_back(ParseHex(arg, value) ? value : 0);
-    }
-    auto bad = [&](const char* why) {
-      result.error = std::string("run log: ") + why + ": " + line.substr(0, 80);
-      return false;
-    };
-    // The record `record`, with all its fields.
-    auto is = [&](const LogRecord& record) { return keyword == record.keyword; };
-    auto complete = [&](const LogRecord& record) { return static_cast<int>(args.size()) == record.fields; };
+    const LogLine line = SplitLine(text, keyword);
     if (keyword.empty()) continue;
-    if (is(kLogTrace)) {
-      result.events.push_back(TraceEvent(line.substr(keyword.size() + 1)));
-      continue;
+    const RecordRule* rule = nullptr;
+    for (const RecordRule& candidate : kRecordRules) {
+      if (keyword == candidate.record.keyword) rule = &candidate;
     }
-    if (is(kLogHarness) || is(kLogKey) || is(kLogBreak) || is(kLogDroppedScreens) || is(kLogDroppedBorders)) {
-      continue;
-    } else if (is(kLogWait)) {
-      if (!complete(kLogWait)) return bad("bad wait");
-      ++result.keyWaits;
-      // The status read back has the control word's access, mode and BCD bits.
-      wait.timer = static_cast<int>(numbers[1] & 0x3F);
-      wait.border = static_cast<int>(numbers[2]);
-      wait.videoMode = static_cast<int>(numbers[3]);
-      // The children come before the waits in the log.
-      const uint32_t program = numbers[4];
-      wait.program = program >= 1 && program <= result.children.size() ? result.children[program - 1].program : "";
-      wait.cursorColumn = 0;
-      wait.cursorRow = 0;
-    } else if (is(kLogScreen)) {
-      if (!complete(kLogScreen)) return bad("bad screen");
-      Page page = wait;
-      if (!ParsePage(args[1], page)) return bad("bad screen bytes");
-      result.waits.push_back(page);
-    } else if (is(kLogCursor)) {
-      // N is decimal: the cursor of the wait just read.
-      if (!complete(kLogCursor) || result.waits.empty() || std::to_string(result.waits.size()) != args[0]) {
-        return bad("bad cursor");
-      }
-      result.waits.back().cursorColumn = static_cast<int>(numbers[1]);
-      result.waits.back().cursorRow = static_cast<int>(numbers[2]);
-    } else if (is(kLogFinalBorder)) {
-      if (!complete(kLogFinalBorder)) return bad("bad final-border");
-      result.finalPage.border = static_cast<int>(numbers[0]);
-    } else if (is(kLogKeyRead)) {
-      if (!complete(kLogKeyRead)) return bad("bad key-read");
-      result.keysRead.push_back(static_cast<int>(numbers[0]));
-    } else if (is(kLogOut)) {
-      PortWrite write;
-      if (!complete(kLogOut) || !ParseMaskedBytes(args[2], write.program)) return bad("bad out");
-      write.port = static_cast<int>(numbers[0]);
-      write.value = static_cast<int>(numbers[1]);
-      result.portWrites.push_back(write);
-    } else if (is(kLogDroppedOuts)) {
-      if (!complete(kLogDroppedOuts)) return bad("bad dropped-outs");
-      const size_t kept = result.portWrites.size();
-      result.error = "the run wrote " + std::to_string(kept + numbers[0]) +
-                     " times to the timer's and interrupt controller's ports; the record keeps the first " +
-                     std::to_string(kept);
-    } else if (is(kLogExhausted) || is(kLogExhaustedPeek)) {
-      result.keysExhausted = true;
-    } else if (is(kLogBorder)) {
-      if (!complete(kLogBorder)) return bad("bad border");
-      result.borders.push_back(static_cast<int>(numbers[0]));
-    } else if (is(kLogForced)) {
-      result.forced = true;
-    } else if (is(kLogChild)) {
-      Child child;
-      if (!complete(kLogChild) || numbers[0] != result.children.size() + 1 ||
-          !ParseMaskedBytes(args[2], child.program) || !ParseMaskedBytes(args[3], child.tail)) {
-        return bad("bad child");
-      }
-      child.depth = static_cast<int>(numbers[1]);
-      // The parent is the last program started one level up, still running then.
-      child.parent = starter;
-      for (auto it = result.children.rbegin(); it != result.children.rend(); ++it) {
-        if (it->depth == child.depth - 1) {
-          child.parent = it->program;
-          break;
-        }
-      }
-      result.children.push_back(child);
-    } else if (is(kLogChildEnd) || is(kLogChildError) || is(kLogChildReport) || is(kLogChildSignal)) {
-      if (args.size() != 2 || numbers[0] < 1 || numbers[0] > result.children.size()) return bad("bad child's end");
-      Child& child = result.children[numbers[0] - 1];
-      if (is(kLogChildEnd)) {
-        child.returnCode = static_cast<int>(numbers[1]);
-      } else if (is(kLogChildError)) {
-        child.execError = static_cast<int>(numbers[1]);
-      } else if (is(kLogChildSignal)) {
-        child.signal = static_cast<int>(numbers[1]);
-      } else if (!ParseHexText(args[1], child.runtimeErrorReport)) {
-        return bad("bad child-report");
-      }
-    } else if (is(kLogDroppedChildren)) {
-      if (!complete(kLogDroppedChildren)) return bad("bad dropped-children");
-      result.droppedChildren = static_cast<int>(numbers[0]);
-    } else if (is(kLogExecError)) {
-      if (!complete(kLogExecError)) return bad("bad exec-error");
-      result.execError = static_cast<int>(numbers[0]);
-    } else if (is(kLogReturn)) {
-      if (!complete(kLogReturn)) return bad("bad return");
-      result.exitCode = static_cast<int>(numbers[0] & 0xFF);
-      result.termination = static_cast<int>(numbers[0] >> 8);
-    } else if (is(kLogFinalTimer)) {
-      if (!complete(kLogFinalTimer)) return bad("bad final-timer");
-      result.finalPage.timer = static_cast<int>(numbers[0] & 0x3F);
-    } else if (is(kLogFinalBreak)) {
-      if (!complete(kLogFinalBreak)) return bad("bad final-break");
-      result.biosBreakFlag = numbers[0] != 0;
-    } else if (is(kLogStartMode)) {
-      if (!complete(kLogStartMode)) return bad("bad start-mode");
-      result.startMode = static_cast<int>(numbers[0]);
-    } else if (is(kLogFinalMode)) {
-      if (!complete(kLogFinalMode)) return bad("bad final-mode");
-      result.finalPage.videoMode = static_cast<int>(numbers[0]);
-    } else if (is(kLogFinalScreen)) {
-      if (!complete(kLogFinalScreen) || !ParsePage(args[0], result.finalPage)) return bad("bad final-screen");
-    } else if (is(kLogVector)) {
-      if (!complete(kLogVector)) return bad("bad vector");
-      result.changedVectors.push_back({static_cast<int>(numbers[0]), numbers[1], numbers[2]});
-    } else if (is(kLogMemory)) {
-      if (!complete(kLogMemory)) return bad("bad memory");
-      result.memoryBefore = static_cast<int>(numbers[0]);
-      result.memoryAfter = static_cast<int>(numbers[1]);
-    } else if (is(kLogGuard)) {
-      if (!complete(kLogGuard)) return bad("bad guard");
-      result.guardChecked = static_cast<int>(numbers[0]);
-      result.guardChanged = static_cast<int>(numbers[1]);
-    } else if (is(kLogError)) {
-      result.error = "harness: " + line.substr(keyword.size() + 1);
-    } else if (is(kLogEnd)) {
-      ended = true;
-    } else {
-      return bad("unknown line");
+    if (rule == nullptr) {
+      result.error = "run log: unknown line: " + text.substr(0, 80);
+      return false;
+    }
+    const bool complete = rule->text || static_cast<int>(line.args.size()) == rule->record.fields;
+    if (!complete || !rule->read(line, reading)) {
+      result.error = "run log: bad " + keyword + ": " + text.substr(0, 80);
+      return false;
     }
   }
-  if (!ended) {
+  if (!reading.ended) {
     if (result.error.empty()) result.error = "run log is incomplete";
     return false;
   }
