@@ -357,6 +357,101 @@ bool WriteScreenshot(const Options& options, const viren_pc::BitmapFont& font) {
   return true;
 }
 
+// The PCI BIOS the case or --pci asks for.
+void LoadPciBios(const Options& options) {
+  std::string error;
+  if (!options.caseFile.empty()) {
+    const std::vector<uint8_t>& image = options.fromCase.pciImage;
+    if (image.empty()) {
+      vpc::LoadPciDescription("");
+    } else if (!vpc::LoadPciImage(image.data(), image.size())) {
+      Fail("--case: the PCI image is not valid");
+    }
+  } else if (options.pci == "none") {
+    vpc::LoadPciDescription("");
+  } else if (options.pci == "host") {
+    if (!vpc::LoadHostPciDevices()) vpc::LoadPciDescription("");
+  } else if (!vpc::LoadPciDescription(options.pci.c_str(), &error)) {
+    Fail("--pci: " + error);
+  }
+}
+
+// Starts the trace file, empty; the trace's kinds as asked.
+void StartTrace(const Options& options) {
+  FILE* file = fopen(options.trace.c_str(), "w");
+  if (!file) Fail("--trace: cannot write " + options.trace + " (" + strerror(errno) + ")");
+  fclose(file);
+  vpc::SetTracePath(options.trace.c_str());
+  vpc::SetTraceKinds(options.traceKinds);
+}
+
+// The PC as the program must find it: its memory, video and timer modes, the
+// injected faults, the keys, and what the runner keeps of the run.
+void PrepareMachine(const Options& options) {
+  if (options.freeMemory >= 0) vpc::SetFreeMemory(static_cast<uint32_t>(options.freeMemory));
+  if (options.videoMode >= 0) vpc::SetVideoMode(static_cast<uint8_t>(options.videoMode));
+  if (options.timerMode >= 0) {
+    // As a program before this one could have left channel 0: low then high byte, reload 65536.
+    platform::OutByte(0x43, static_cast<uint8_t>(0x30 | options.timerMode << 1));
+    platform::OutByte(0x40, 0x00);
+    platform::OutByte(0x40, 0x00);
+  }
+  for (const std::string& option : options.failReads) InjectFault(option);
+  vpc::PushKeys(options.keys.data(), static_cast<int>(options.keys.size()));
+  vpc::SetScreenDump(options.screenDump);
+  vpc::KeepKeyWait(static_cast<uint32_t>(options.screenshotWait));
+}
+
+// Runs the program, on the terminal when interactive; returns viren-pc's status.
+int RunProgram(const Options& options, bool interactive, bool& started) {
+  uint8_t tail[128] = {};
+  tail[0] = static_cast<uint8_t>(options.tail.size());
+  memcpy(tail + 1, options.tail.data(), options.tail.size());
+  tail[1 + options.tail.size()] = 0x0D;
+
+  vpc::Trace("start").Str("program", options.program).Str("pci", options.pci).End();
+  viren_pc::TerminalView view;
+  if (interactive && !view.Start()) {
+    const char* term = getenv("TERM");
+    Fail("cannot draw on this terminal (TERM=" + std::string(term ? term : "") + "): it cannot place the cursor; run it in a terminal that can, or headless with --keys SCRIPT");
+  }
+  const platform::DosError error = platform::DosExec(options.program.c_str(), tail);
+  if (interactive) view.Stop();
+  started = !error;
+  if (error) {
+    fprintf(stderr, "viren-pc: cannot run %s in %s (DOS error %u)\n", options.program.c_str(), Absolute(".").c_str(), error);
+    return kNotStartedStatus;
+  }
+  if (vpc::LastChildSignal()) return 128 + vpc::LastChildSignal();
+  return platform::DosChildReturnCode() & 0xFF;
+}
+
+// The trace's last line: how the run ended and the page it left.
+void TraceEnd(int status) {
+  uint8_t page[platform::kTextPageBytes];
+  vpc::TextPage(page);
+  vpc::Trace("end")
+      .Num("status", status)
+      .Num("border", vpc::BorderColour())
+      .Num("timer", vpc::TimerModeCommand())
+      .Num("keysExhausted", vpc::KeysExhausted() ? 1 : 0)
+      .Page("page", page)
+      .End();
+  vpc::FlushTrace();
+}
+
+// Each program run with its tail and how it ended, and how the key script went
+// (a headless run's: a terminal's run shows its own).
+void PrintSummary(const Options& options) {
+  viren_pc::KeyScriptState keys;
+  keys.keys = static_cast<int>(options.keys.size());
+  keys.unread = vpc::PendingKeys();
+  keys.exhaustedWait = vpc::ExhaustedWait(keys.exhaustedProgram);
+  int started = 0;
+  const std::vector<vpc::ProgramRun> runs = vpc::ProgramRuns(started);
+  fputs(viren_pc::RunSummary(runs, started, keys).c_str(), stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -381,79 +476,16 @@ int main(int argc, char** argv) {
   // screenshot or the summary, whoever writes it.
   const ShortString token = SystemIdentityText(1);
   vpc::SetTraceMask(token.Chars(), token.Length());
-
-  if (!options.trace.empty()) {
-    FILE* file = fopen(options.trace.c_str(), "w");
-    if (!file) Fail("--trace: cannot write " + options.trace + " (" + strerror(errno) + ")");
-    fclose(file);
-    vpc::SetTracePath(options.trace.c_str());
-    vpc::SetTraceKinds(options.traceKinds);
-  }
-  std::string machineError;
-  if (!options.caseFile.empty()) {
-    const std::vector<uint8_t>& image = options.fromCase.pciImage;
-    if (image.empty()) {
-      vpc::LoadPciDescription("");
-    } else if (!vpc::LoadPciImage(image.data(), image.size())) {
-      Fail("--case: the PCI image is not valid");
-    }
-  } else if (options.pci == "none") {
-    vpc::LoadPciDescription("");
-  } else if (options.pci == "host") {
-    if (!vpc::LoadHostPciDevices()) vpc::LoadPciDescription("");
-  } else if (!vpc::LoadPciDescription(options.pci.c_str(), &machineError)) {
-    Fail("--pci: " + machineError);
-  }
+  if (!options.trace.empty()) StartTrace(options);
+  LoadPciBios(options);
   if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder + " (" + strerror(errno) + ")");
-  if (options.freeMemory >= 0) vpc::SetFreeMemory(static_cast<uint32_t>(options.freeMemory));
-  if (options.videoMode >= 0) vpc::SetVideoMode(static_cast<uint8_t>(options.videoMode));
-  if (options.timerMode >= 0) {
-    // As a program before this one could have left channel 0: low then high byte, reload 65536.
-    platform::OutByte(0x43, static_cast<uint8_t>(0x30 | options.timerMode << 1));
-    platform::OutByte(0x40, 0x00);
-    platform::OutByte(0x40, 0x00);
-  }
-  for (const std::string& option : options.failReads) InjectFault(option);
-  vpc::PushKeys(options.keys.data(), static_cast<int>(options.keys.size()));
-  vpc::SetScreenDump(options.screenDump);
-  vpc::KeepKeyWait(static_cast<uint32_t>(options.screenshotWait));
+  PrepareMachine(options);
 
   const bool interactive = !options.headless && !options.keysGiven && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   vpc::SetInteractive(interactive);
-
-  uint8_t tail[128] = {};
-  tail[0] = static_cast<uint8_t>(options.tail.size());
-  memcpy(tail + 1, options.tail.data(), options.tail.size());
-  tail[1 + options.tail.size()] = 0x0D;
-
-  vpc::Trace("start").Str("program", options.program).Str("pci", options.pci).End();
-  viren_pc::TerminalView view;
-  if (interactive && !view.Start()) {
-    const char* term = getenv("TERM");
-    Fail("cannot draw on this terminal (TERM=" + std::string(term ? term : "") + "): it cannot place the cursor; run it in a terminal that can, or headless with --keys SCRIPT");
-  }
-  platform::DosError error = platform::DosExec(options.program.c_str(), tail);
-  if (interactive) view.Stop();
-
-  int status;
-  if (error) {
-    fprintf(stderr, "viren-pc: cannot run %s in %s (DOS error %u)\n", options.program.c_str(), Absolute(".").c_str(), error);
-    status = kNotStartedStatus;
-  } else if (vpc::LastChildSignal()) {
-    status = 128 + vpc::LastChildSignal();
-  } else {
-    status = platform::DosChildReturnCode() & 0xFF;
-  }
-  uint8_t page[platform::kTextPageBytes];
-  vpc::TextPage(page);
-  vpc::Trace("end")
-      .Num("status", status)
-      .Num("border", vpc::BorderColour())
-      .Num("timer", vpc::TimerModeCommand())
-      .Num("keysExhausted", vpc::KeysExhausted() ? 1 : 0)
-      .Page("page", page)
-      .End();
-  vpc::FlushTrace();
+  bool started = false;
+  const int status = RunProgram(options, interactive, started);
+  TraceEnd(status);
   if (!options.log.empty()) {
     const std::string secret(reinterpret_cast<const char*>(token.Chars()), token.Length());
     const bool written =
@@ -461,16 +493,8 @@ int main(int argc, char** argv) {
     if (ownTrace) unlink(options.trace.c_str());
     if (!written) fprintf(stderr, "viren-pc: --log: cannot write %s\n", options.log.c_str());
   }
-
-  viren_pc::KeyScriptState keys;
-  keys.interactive = interactive;
-  keys.keys = static_cast<int>(options.keys.size());
-  keys.unread = vpc::PendingKeys();
-  keys.exhaustedWait = vpc::ExhaustedWait(keys.exhaustedProgram);
-  int started = 0;
-  const std::vector<vpc::ProgramRun> runs = vpc::ProgramRuns(started);
   fflush(stdout);  // the screen dumps before the summary, where both go to one place
-  if (!interactive && !error) fputs(viren_pc::RunSummary(runs, started, keys).c_str(), stderr);
+  if (!interactive && started) PrintSummary(options);
 
   if (!options.screenshot.empty() && !WriteScreenshot(options, font)) return kScreenshotStatus;
   return status;
