@@ -1,6 +1,7 @@
-// The inner loop never runs stale DOS images: in a copy of the sources, an edit of
-// a DOS-side source followed by the fixture of the e2e suites gives the edited
-// image, in the very dos tree that the host tree's DOS machines run.
+// The build's promises, in a copy of the sources. The inner loop never runs stale
+// DOS images: an edit of a DOS-side source followed by the fixture of the e2e suites
+// gives the edited image, in the very dos tree that the host tree's DOS machines
+// run. A refused launch token is not kept in the cache.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,3 +93,16 @@ TEST_F(DosImages, AnEditedDosSourceIsBuiltBeforeTheSuitesRun) {
 }
 
 }  // namespace
+
+// A launch token the build refuses does not stay in the cache: the next configure
+// without it builds with the default token instead of failing on it again.
+TEST_F(DosImages, ARefusedLaunchTokenIsNotKeptForTheNextConfigure) {
+  const std::string cmake = test_support::ShellQuoted(VIREN_CMAKE);
+  const test_support::CommandResult refused = Run(cmake + " --preset dos -DVIREN_LAUNCH_TOKEN=short");
+  EXPECT_NE(refused.status, 0) << refused.output;
+  EXPECT_NE(refused.output.find("exactly 40 characters"), std::string::npos) << refused.output;
+  EXPECT_EQ(run::ReadFile(sources_ / "build/dos/CMakeCache.txt").find("VIREN_LAUNCH_TOKEN:"), std::string::npos);
+
+  const test_support::CommandResult again = Run(cmake + " --preset dos");
+  EXPECT_EQ(again.status, 0) << again.output;
+}
