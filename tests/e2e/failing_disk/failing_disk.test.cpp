@@ -25,7 +25,7 @@ using run::Scenario;
 // What FreeDOS's read returns once int 24h has answered Fail (seen on a failing
 // disk).
 constexpr int kFailedReadError = 5;
-constexpr int kTimerMode3 = 0x36;
+using start_cases::kTimerMode3;
 // The text-file reader's block: a byte past it is read by a later DOS read.
 constexpr uint32_t kReaderBlock = 32768;
 
@@ -74,14 +74,8 @@ TEST_P(FailingDisk, ARunTimeErrorReportInsteadOfDosAskingAndTheLauncherGoingOn) 
     SCOPED_TRACE(::testing::PrintToString(table[i]));
     const RunResult& start = results[1 + 2 * i];
     VIREN_ASSERT_RAN(start);
-    EXPECT_EQ(start.exitCode, kFailedReadError) << "the read's error is the exit code";
-    EXPECT_EQ(start.termination, 0) << "a normal end, through the exit chain";
-    EXPECT_EQ(start.keyWaits, 0) << "no menu after a read error";
-    EXPECT_EQ(start_cases::RunTimeErrorReports(start.finalPage, kFailedReadError), 1)
-        << start.finalPage.AllText();
+    start_cases::ExpectEndedInRunTimeError(start, kFailedReadError);
     EXPECT_FALSE(ShowsDosPrompt(start.finalPage)) << start.finalPage.AllText();
-    EXPECT_EQ(start.finalPage.timer, kTimerMode3) << "mode 3 restored";
-    EXPECT_TRUE(start.changedVectors.empty()) << start.changedVectors.size() << " vectors left changed";
 
     const RunResult& system = results[2 + 2 * i];
     VIREN_ASSERT_RAN(system);
@@ -131,14 +125,8 @@ TEST_P(FailingDisk, ACriticalErrorEndsInTheReportWhateverDosReturns) {
     SCOPED_TRACE(table[i].what);
     const RunResult& start = results[2 * i];
     VIREN_ASSERT_RAN(start);
-    EXPECT_EQ(start.exitCode, kFailedReadError) << "the failed read's error is the exit code";
-    EXPECT_EQ(start.termination, 0) << "a normal end, through the exit chain";
-    EXPECT_EQ(start.keyWaits, 0) << "no menu after a failed read";
-    EXPECT_EQ(start_cases::RunTimeErrorReports(start.finalPage, kFailedReadError), 1)
-        << start.finalPage.AllText();
+    start_cases::ExpectEndedInRunTimeError(start, kFailedReadError);
     EXPECT_FALSE(ShowsDosPrompt(start.finalPage)) << start.finalPage.AllText();
-    EXPECT_EQ(start.finalPage.timer, kTimerMode3) << "mode 3 restored";
-    EXPECT_TRUE(start.changedVectors.empty()) << start.changedVectors.size() << " vectors left changed";
 
     const RunResult& system = results[2 * i + 1];
     VIREN_ASSERT_RAN(system);

@@ -21,7 +21,7 @@ using run::ReadFault;
 using run::RunResult;
 using run::Scenario;
 
-constexpr int kTimerMode3 = 0x36;
+using start_cases::kTimerMode3;
 
 using launcher_e2e::HexByte;
 
@@ -64,13 +64,7 @@ TEST_P(ReadFaults, RunTimeErrorReportExitCodeTimerAndTheLauncherGoingOn) {
 
     const RunResult& start = results[2 * i];
     VIREN_ASSERT_RAN(start);
-    EXPECT_EQ(start.exitCode, number) << "the run-time error's number is the exit code";
-    EXPECT_EQ(start.termination, 0) << "a normal end";
-    EXPECT_EQ(start.keyWaits, 0) << "no menu after a read error";
-    EXPECT_EQ(start_cases::RunTimeErrorReports(start.finalPage, number), 1)
-        << "one \"Runtime error N at SSSS:OOOO.\" line";
-    EXPECT_EQ(start.finalPage.timer, kTimerMode3) << "mode 3 restored";
-    EXPECT_TRUE(start.changedVectors.empty()) << start.changedVectors.size() << " vectors left changed";
+    start_cases::ExpectEndedInRunTimeError(start, number);
 
     const RunResult& system = results[2 * i + 1];
     VIREN_ASSERT_RAN(system);

@@ -19,7 +19,7 @@ using run::Scenario;
 using start_cases::LauncherTail;
 
 // Channel 0 as at power-on: low then high byte, mode 3, binary.
-constexpr int kTimerMode3 = 0x36;
+using start_cases::kTimerMode3;
 
 Scenario Start(const std::string& tail, const std::string& keys, const char* machine = "no-controller.pci") {
   Scenario scenario;

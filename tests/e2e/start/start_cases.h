@@ -12,6 +12,7 @@
 
 #include "tests/support/cp866.h"
 #include "testbed/run/launch_token.h"
+#include "testbed/run/run.h"
 
 namespace start_cases {
 
@@ -222,6 +223,10 @@ inline std::vector<EndCase> EndCases() {
 
 // ---- run-time errors ----
 
+// Channel 0 of the timer in mode 3, as the fine timer puts it back at every end
+// (8254 read-back status, low then high byte, binary).
+constexpr int kTimerMode3 = 0x36;
+
 // How many rows of `screen` are a run-time error report of `number`, "Runtime error N
 // at SSSS:OOOO.": the report is written where the cursor is, which DOS leaves below
 // the prompt and the virtual PC at the top.
@@ -231,6 +236,19 @@ int RunTimeErrorReports(const Screen& screen, int number) {
   int rows = 0;
   for (int row = 1; row <= 25; ++row) rows += std::regex_match(screen.Text(1, row, 80), report) ? 1 : 0;
   return rows;
+}
+
+// START.DLL ended with run-time error `number` before its menu, as the run-time ends
+// any program: one report on the page, the number as exit code through the exit
+// chain, the timer back in mode 3 and no vector left changed.
+inline void ExpectEndedInRunTimeError(const run::RunResult& start, int number) {
+  EXPECT_EQ(start.exitCode, number) << "the run-time error's number is the exit code";
+  EXPECT_EQ(start.termination, 0) << "a normal end, through the exit chain";
+  EXPECT_EQ(start.keyWaits, 0) << "no menu after a read error";
+  EXPECT_EQ(RunTimeErrorReports(start.finalPage, number), 1)
+      << "one \"Runtime error N at SSSS:OOOO.\" line:\n" << start.finalPage.AllText();
+  EXPECT_EQ(start.finalPage.timer, kTimerMode3) << "mode 3 restored";
+  EXPECT_TRUE(start.changedVectors.empty()) << start.changedVectors.size() << " vectors left changed";
 }
 
 }  // namespace start_cases
